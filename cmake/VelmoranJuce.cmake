@@ -1,0 +1,42 @@
+# The JUCE modules, compiled once into one static library that the plug-in, the tests and the
+# benchmarks all link. The library re-exports the modules' include folders and definitions so
+# that consumers never link a juce:: module target (that would compile JUCE a second time).
+
+add_library(velmoran_juce STATIC)
+
+target_link_libraries(velmoran_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_processors
+        juce::juce_cryptography
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+target_compile_definitions(velmoran_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_STANDALONE_APPLICATION=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_include_directories(velmoran_juce INTERFACE
+    $<TARGET_PROPERTY:velmoran_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(velmoran_juce INTERFACE
+    $<TARGET_PROPERTY:velmoran_juce,COMPILE_DEFINITIONS>)
+
+set_target_properties(velmoran_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

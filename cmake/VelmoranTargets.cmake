@@ -1,0 +1,55 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+include_guard(GLOBAL)
+
+function(velmoran_add_subdirectory_if_present dir)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# Our own warning flags; the framework's sources stay on its defaults.
+function(velmoran_apply_warnings target)
+    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    target_compile_options(${target} PRIVATE -Wno-unused-parameter)
+endfunction()
+
+# One static library per source folder: every .cpp of the folder, the repository root as the
+# include root, the JUCE library and the areas named after DEPENDS.
+function(velmoran_add_area_library target)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC velmoran_juce ${ARG_DEPENDS})
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        CXX_VISIBILITY_PRESET hidden)
+    velmoran_apply_warnings(${target})
+endfunction()
+
+# A GoogleTest executable with the shared test main, registered with CTest.
+function(velmoran_add_test target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        message(STATUS "${target}: no test sources yet")
+        return()
+    endif()
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE velmoran_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+    velmoran_apply_warnings(${target})
+    if(ARG_LABELS)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS "${ARG_LABELS}")
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
+
+function(velmoran_add_benchmark target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    velmoran_apply_warnings(${target})
+endfunction()

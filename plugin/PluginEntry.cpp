@@ -1,0 +1,6 @@
+#include "processor/VelmoranProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelmoranProcessor();
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the plug-in, installs the bundle into ~/.lv2 and shows it working in a real LV2 host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-packages.sh
+
+build=build-release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELMORAN_BUILD_TESTS=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
+cmake --build "$build" --target Velmoran_LV2 velmoran-lv2host -j "$(nproc)"
+
+bundle="$(find "$build/plugin" -type d -name Velmoran.lv2 | head -n 1)"
+target="$HOME/.lv2/Velmoran.lv2"
+rm -rf "$target"
+mkdir -p "$target"
+cp "$bundle"/*.ttl "$target"/
+install -m 755 -s "$bundle/libVelmoran.so" "$target/libVelmoran.so"
+echo "Installed $target"
+
+echo
+echo "== lv2info urn:tarvik:velmoran"
+LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info urn:tarvik:velmoran
+
+echo
+echo "== Velmoran in the test host"
+"$build/tools/lv2host/velmoran-lv2host" demo "$target" 4

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build (unit, end-to-end and editor tests,
+# the last under Xvfb) and a second build of the in-process tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Benchmarks are built, not run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-packages.sh --tests
+
+jobs="$(nproc)"
+
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-ci -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest --test-dir build-ci --output-on-failure --timeout 600 -j "$jobs"
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DVELMORAN_SANITIZE=ON -DVELMORAN_BUILD_PLUGIN=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
+cmake --build build-sanitize -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j "$jobs"

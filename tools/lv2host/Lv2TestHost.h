@@ -1,0 +1,140 @@
+#pragma once
+
+// A small LV2 host on lilv for end-to-end tests and the demo: it discovers a bundle, reads the
+// plug-in's description, instantiates it with the features the plug-in needs, feeds it atom
+// sequences (MIDI, time:Position, patch:Set), runs blocks, reports what the plug-in writes and
+// saves and restores its state through the LV2 state interface. It can also open the plug-in's
+// X11 editor inside a window of its own.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmoran::lv2host
+{
+struct ScalePoint
+{
+    std::string label;
+    float value = 0.0f;
+};
+
+// A parameter as the bundle's Turtle describes it (patch:writable of the plug-in).
+struct ParameterInfo
+{
+    std::string uri;
+    std::string label;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    std::vector<ScalePoint> scalePoints;
+};
+
+struct PortInfo
+{
+    uint32_t index = 0;
+    std::string symbol;
+    std::string name;
+    bool isInput = false;
+    bool isAtom = false;
+    bool isControl = false;
+};
+
+struct PluginInfo
+{
+    std::string uri;
+    std::string name;
+    std::vector<std::string> classes; // rdf:type URIs of the plug-in
+    std::vector<PortInfo> ports;
+    std::vector<ParameterInfo> parameters; // in the order the bundle lists them
+    std::vector<std::string> uiUris;
+};
+
+struct MidiEvent
+{
+    int64_t frame = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct PatchSet
+{
+    int64_t frame = 0;
+    std::string property;
+    float value = 0.0f;
+};
+
+// One time:Position object, as hosts send it at transport changes.
+struct TransportPosition
+{
+    bool playing = true;
+    double beatsPerMinute = 120.0;
+    double bar = 0.0;          // time:bar (0-based)
+    double barBeat = 0.0;      // time:barBeat
+    double beat = 0.0;         // time:beat, beats since the timeline's start
+    double beatsPerBar = 4.0;
+    int beatUnit = 4;
+    int64_t frame = 0;         // time:frame
+};
+
+struct BlockOutput
+{
+    std::vector<MidiEvent> midi;
+    std::vector<PatchSet> patchSets;
+};
+
+class TestHost
+{
+public:
+    // Looks for plug-ins in the given bundle folder (and nowhere else).
+    explicit TestHost (const std::string& bundlePath);
+    ~TestHost();
+
+    TestHost (const TestHost&) = delete;
+    TestHost& operator= (const TestHost&) = delete;
+
+    // Reads the description of the plug-in with this URI; false with a message when absent.
+    bool load (const std::string& pluginUri, std::string& error);
+    const PluginInfo& info() const;
+
+    bool instantiate (double sampleRate, uint32_t maxBlockLength, std::string& error);
+    void activate();
+    void deactivate();
+    void destroy(); // frees the instance (the editor first, when open)
+    bool isInstantiated() const;
+
+    // Events for the next run(); frames are relative to that block.
+    void queueMidi (int64_t frame, std::vector<uint8_t> bytes);
+    void queuePosition (const TransportPosition& position);
+    void queuePatchSet (const std::string& parameterUri, float value, int64_t frame = 0);
+
+    BlockOutput run (uint32_t frames);
+
+    // The plug-in's state through lilv (lilv_state_new_from_instance / lilv_state_restore),
+    // serialised as Turtle text.
+    std::string saveState();
+    bool restoreState (const std::string& stateText, std::string& error);
+
+    // The plug-in's editor inside an X11 window of the host (needs DISPLAY).
+    bool openEditor (std::string& error);
+    void idleEditor (int iterations = 1);
+    bool editorSize (int& width, int& height) const;
+    // Writes the window's pixels as a binary PPM image.
+    bool screenshotEditor (const std::string& ppmPath, std::string& error);
+    // The editor window's pixel at (x, y) as 0xRRGGBB.
+    std::optional<uint32_t> editorPixel (int x, int y);
+    void closeEditor();
+
+    // The URID the host's map gives a URI.
+    uint32_t map (const std::string& uri);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// Helpers for MIDI bytes.
+std::vector<uint8_t> noteOn (int channel, int note, int velocity);
+std::vector<uint8_t> noteOff (int channel, int note, int velocity = 0);
+std::string describeMidi (const MidiEvent& event); // "frame 0: note-on ch 2 C3 (48) vel 110"
+} // namespace velmoran::lv2host
