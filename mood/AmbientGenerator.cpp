@@ -3,6 +3,7 @@
 #include "mood/MoodArrangementPreset.h"
 #include "mood/MoodCatalogue.h"
 #include "mood/SurpriseChords.h"
+#include "engine/VoicingNames.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +12,6 @@
 
 namespace
 {
-constexpr std::array<const char*, 7> kVoicingNames { "None", "First Inversion", "Smooth", "Guitarist",
-                                                     "Pianist", "Bassist", "Jazz" };
-
 constexpr std::array<int, 8> kSuggestedBarCounts { 4, 8, 12, 16, 24, 32, 48, 64 };
 
 constexpr std::array<std::pair<float, const char*>, 4> kNamedFractions { {

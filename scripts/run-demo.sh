@@ -24,4 +24,4 @@ LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info urn:tarvik:velmoran
 
 echo
 echo "== Velmoran in the test host"
-"$build/tools/lv2host/velmoran-lv2host" demo "$target" 4
+"$build/tools/lv2host/velmoran-lv2host" demo "$target" 16

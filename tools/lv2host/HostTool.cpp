@@ -3,10 +3,16 @@
 //   velmoran-lv2host demo <bundle folder> [seconds]
 
 #include "Lv2TestHost.h"
+#include "PluginStateText.h"
 
+#include <juce_core/juce_core.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <thread>
 
 using namespace velmoran::lv2host;
 
@@ -35,6 +41,62 @@ int printInfo (TestHost& host)
     return 0;
 }
 
+// The demo document: two sections played one after the other (Auto-Advance).
+struct DemoSection
+{
+    const char* name;
+    const char* progression;
+};
+
+constexpr DemoSection kDemoSections[] = { { "Verse", "C Am F G" }, { "Chorus", "F G Em Am:0.5 E7:0.5" } };
+
+// Puts the demo sections into a state the plug-in saved, in its own state format.
+std::string withDemoDocument (const std::string& savedState)
+{
+    auto root = stateRootOf (savedState);
+    auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
+    auto* sections = document != nullptr ? document->getChildByName ("Sections") : nullptr;
+    auto* chain = sections != nullptr ? sections->getChildByName ("SectionChain") : nullptr;
+    if (chain == nullptr)
+        return {};
+
+    document->setAttribute ("sectionPlaybackMode", "advanceSections");
+    document->setAttribute ("selectedSectionViewIndex", 0);
+    chain->deleteAllChildElements();
+    for (const auto& demo : kDemoSections)
+    {
+        auto* section = chain->createNewChildElement ("Section");
+        section->setAttribute ("name", demo.name);
+        section->setAttribute ("progression", demo.progression);
+        section->setAttribute ("bodyVoicing", "Pianist");
+        section->setAttribute ("voicing", "Pianist");
+        section->setAttribute ("bassVoicing", "Smooth");
+        section->setAttribute ("shimmerVoicing", "Smooth");
+        section->setAttribute ("bassMotion", "Balanced");
+        section->setAttribute ("baseOctave", 3);
+        section->setAttribute ("bassOctave", -1);
+        section->setAttribute ("arrangeShimmerTopNoteEnabled", true);
+        section->setAttribute ("arrangeBassAddFifth", true);
+        section->setAttribute ("scale", "Major");
+        section->setAttribute ("rootKey", "C");
+        section->setAttribute ("suggestedBpm", "120 BPM");
+    }
+
+    return withStateRoot (savedState, *root);
+}
+
+const char* channelName (int channel)
+{
+    switch (channel)
+    {
+        case 1: return "mix";
+        case 2: return "bass";
+        case 3: return "body";
+        case 4: return "shimmer";
+        default: return "thru";
+    }
+}
+
 int runDemo (TestHost& host, double seconds)
 {
     std::string error;
@@ -46,40 +108,57 @@ int runDemo (TestHost& host, double seconds)
         return 1;
     }
 
+    const auto demoState = withDemoDocument (host.saveState());
+    if (demoState.empty() || ! host.restoreState (demoState, error))
+    {
+        std::fprintf (stderr, "cannot load the demo document %s\n", error.c_str());
+        return 1;
+    }
+    std::printf ("Demo document: Verse \"%s\", then Chorus \"%s\" (Auto-Advance), 120 BPM\n",
+                 kDemoSections[0].progression, kDemoSections[1].progression);
+    // The compile thread publishes the restored document's arrangement a moment later.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
     TransportPosition position;
     position.playing = true;
     position.beatsPerMinute = 120.0;
     host.queuePosition (position);
-
-    // A few played notes go in; everything the plug-in writes comes out below.
-    host.queueMidi (0, noteOn (1, 60, 100));
-    host.queueMidi (100, noteOn (1, 64, 100));
+    // A played note passes through on its own channel, merged with the generated ones.
+    host.queueMidi (0, noteOn (16, 72, 90));
 
     const auto blocks = static_cast<int> (seconds * sampleRate / block);
     int written = 0;
+    std::map<int, int> perChannel;
     for (int i = 0; i < blocks; ++i)
     {
         if (i == blocks / 2)
-        {
-            host.queueMidi (0, noteOff (1, 60));
-            host.queueMidi (0, noteOff (1, 64));
-        }
+            host.queueMidi (0, noteOff (16, 72));
         const auto output = host.run (block);
         for (const auto& event : output.midi)
         {
-            std::printf ("block %4d %s\n", i, describeMidi (event).c_str());
+            const auto channel = (event.bytes.empty() ? 0 : (event.bytes[0] & 0x0F) + 1);
+            std::printf ("beat %5.2f  %-7s %s\n", position.beat, channelName (channel), describeMidi (event).c_str());
+            ++perChannel[channel];
             ++written;
         }
         position.frame += block;
         position.beat += block / sampleRate * position.beatsPerMinute / 60.0;
         position.bar = static_cast<double> (static_cast<long long> (position.beat / position.beatsPerBar));
         position.barBeat = position.beat - position.bar * position.beatsPerBar;
-        if ((i + 1) % 16 == 0)
-            host.queuePosition (position);
     }
-    std::printf ("%d MIDI events written in %.1f s of host playback\n", written, seconds);
+
+    TransportPosition stopped = position;
+    stopped.playing = false;
+    host.queuePosition (stopped);
+    for (const auto& event : host.run (block).midi)
+        std::printf ("stop        %s\n", describeMidi (event).c_str());
+
+    std::printf ("%d MIDI events in %.1f s of host playback:", written, seconds);
+    for (const auto& [channel, count] : perChannel)
+        std::printf (" channel %d (%s) %d", channel, channelName (channel), count);
+    std::printf ("\n");
     host.destroy();
-    return written > 0 ? 0 : 1;
+    return perChannel.size() >= 4 ? 0 : 1;
 }
 } // namespace
 
@@ -101,7 +180,7 @@ int main (int argc, char** argv)
     if (command == "info")
         return printInfo (host);
     if (command == "demo")
-        return runDemo (host, argc > 3 ? std::atof (argv[3]) : 4.0);
+        return runDemo (host, argc > 3 ? std::atof (argv[3]) : 16.0);
     std::fprintf (stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -83,7 +83,11 @@ std::string fixParameterBlock (std::string block)
         const auto& match = *it;
         result.append (cursor, match[0].first);
         const auto normalised = std::stod (match[1]);
-        result += "rdf:value " + formatFloat (low + normalised * (high - low));
+        auto value = low + normalised * (high - low);
+        // The normalised points were written with six digits; a choice's steps are whole numbers.
+        if (std::abs (value - std::round (value)) < 1.0e-3)
+            value = std::round (value);
+        result += "rdf:value " + formatFloat (value);
         cursor = match[0].second;
     }
     result.append (cursor, block.cend());

@@ -1,0 +1,354 @@
+#include "kit/mcp/McpJson.h"
+
+#include "kit/mcp/McpProtocol.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace tarvik::McpJson
+{
+namespace
+{
+constexpr double kTwoToThe63 = 9223372036854775808.0;
+
+// Largest integer literal magnitude that the framework's parser accumulates without overflow.
+const std::string kLargestInt64Digits = "9223372036854775807";
+
+bool isDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool integerLiteralFits (std::string_view digits)
+{
+    auto firstNonZero = digits.find_first_not_of ('0');
+
+    if (firstNonZero == std::string_view::npos)
+        return true;
+
+    digits.remove_prefix (firstNonZero);
+
+    if (digits.size() != kLargestInt64Digits.size())
+        return digits.size() < kLargestInt64Digits.size();
+
+    return digits <= std::string_view (kLargestInt64Digits);
+}
+
+bool isJsonWhitespace (char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+size_t skipDigits (const char* text, size_t numBytes, size_t i)
+{
+    while (i < numBytes && isDigit (text[i]))
+        ++i;
+
+    return i;
+}
+
+// Copies the number that starts at text[start] (its digits; a minus sign has been copied
+// already) and returns the index after it. The framework's parser accumulates the digits before
+// a fraction or exponent in a 64-bit integer and an exponent in an int, both without overflow
+// checks: an integer part beyond 64 bits is written in scientific form instead, and an exponent
+// beyond six digits is capped (it means infinity or zero either way).
+size_t appendNumber (const char* text, size_t numBytes, size_t start, std::string& prepared)
+{
+    const auto integerEnd = skipDigits (text, numBytes, start);
+    auto end = integerEnd;
+    std::string_view fraction;
+
+    if (end < numBytes && text[end] == '.')
+    {
+        const auto fractionEnd = skipDigits (text, numBytes, end + 1);
+        fraction = std::string_view (text + end + 1, fractionEnd - end - 1);
+        end = fractionEnd;
+    }
+
+    bool hasExponent = false;
+    bool negativeExponent = false;
+    std::string_view exponentDigits;
+
+    if (end < numBytes && (text[end] == 'e' || text[end] == 'E'))
+    {
+        auto digitsStart = end + 1;
+
+        if (digitsStart < numBytes && (text[digitsStart] == '+' || text[digitsStart] == '-'))
+            negativeExponent = text[digitsStart++] == '-';
+
+        const auto digitsEnd = skipDigits (text, numBytes, digitsStart);
+
+        if (digitsEnd > digitsStart)
+        {
+            hasExponent = true;
+            exponentDigits = std::string_view (text + digitsStart, digitsEnd - digitsStart);
+            end = digitsEnd;
+        }
+    }
+
+    auto integer = std::string_view (text + start, integerEnd - start);
+    const auto firstSignificant = integer.find_first_not_of ('0');
+    const auto significant =
+        firstSignificant == std::string_view::npos ? std::string_view() : integer.substr (firstSignificant);
+
+    constexpr long kExponentCap = 999999;
+    long exponent = 0;
+
+    if (hasExponent)
+    {
+        for (auto digit : exponentDigits)
+            exponent = std::min (kExponentCap, exponent * 10 + (digit - '0'));
+
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+
+    if (integerLiteralFits (significant))
+    {
+        prepared.append (text + start, (hasExponent ? (size_t)(exponentDigits.data() - text) : end) - start);
+
+        if (hasExponent)
+            prepared.append (std::to_string (std::abs (exponent)));
+
+        return end;
+    }
+
+    prepared.push_back (significant[0]);
+    prepared.push_back ('.');
+    prepared.append (significant.substr (1));
+    prepared.append (fraction);
+    prepared.push_back ('e');
+    prepared.append (std::to_string (exponent + (long)significant.size() - 1));
+    return end;
+}
+
+// Guards the framework's parser against input it mishandles: nesting deeper than it can
+// recurse, a minus sign without digits (it reads past the end of the text) and numbers that
+// overflow its accumulators (see appendNumber).
+// Returns false when the text must not be parsed at all.
+bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared)
+{
+    prepared.clear();
+    prepared.reserve (numBytes + 16);
+
+    int depth = 0;
+    char quote = 0;
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        const char c = text[i];
+
+        if (quote != 0)
+        {
+            prepared.push_back (c);
+
+            if (c == '\\' && i + 1 < numBytes)
+                prepared.push_back (text[++i]);
+            else if (c == quote)
+                quote = 0;
+
+            ++i;
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > McpProtocol::kMaximumJsonDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+        else if (c == '-')
+        {
+            prepared.push_back (c);
+            ++i;
+
+            while (i < numBytes && isJsonWhitespace (text[i]))
+                prepared.push_back (text[i++]);
+
+            if (i >= numBytes || !isDigit (text[i]))
+                return false;
+
+            continue;
+        }
+        else if (isDigit (c))
+        {
+            i = appendNumber (text, numBytes, i, prepared);
+            continue;
+        }
+
+        prepared.push_back (c);
+        ++i;
+    }
+
+    return true;
+}
+} // namespace
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+juce::Result canonicalise (const juce::var& value, juce::var& result)
+{
+    if (value.isUndefined() || value.isMethod() || value.isBinaryData())
+        return juce::Result::fail ("Project contains a non-JSON value");
+
+    if (value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+
+        if (!std::isfinite (number))
+            return juce::Result::fail ("Project contains a non-finite number");
+
+        if (std::trunc (number) == number && number >= -kTwoToThe63 && number < kTwoToThe63)
+            result = static_cast<juce::int64> (number);
+        else
+            result = value;
+
+        return juce::Result::ok();
+    }
+
+    if (auto* array = value.getArray())
+    {
+        juce::Array<juce::var> elements;
+        elements.ensureStorageAllocated (array->size());
+
+        for (auto& element : *array)
+        {
+            juce::var canonical;
+            auto outcome = canonicalise (element, canonical);
+
+            if (outcome.failed())
+                return outcome;
+
+            elements.add (canonical);
+        }
+
+        result = juce::var (std::move (elements));
+        return juce::Result::ok();
+    }
+
+    if (value.isObject())
+    {
+        auto* object = value.getDynamicObject();
+
+        if (object == nullptr)
+            return juce::Result::fail ("Project contains an unsupported object");
+
+        auto& properties = object->getProperties();
+        std::vector<int> order ((size_t)properties.size());
+
+        for (int i = 0; i < properties.size(); ++i)
+            order[(size_t)i] = i;
+
+        std::sort (order.begin(), order.end(),
+                   [&properties] (int a, int b)
+                   { return properties.getName (a).toString().compare (properties.getName (b).toString()) < 0; });
+
+        auto sorted = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+        for (auto index : order)
+        {
+            juce::var canonical;
+            auto outcome = canonicalise (properties.getValueAt (index), canonical);
+
+            if (outcome.failed())
+                return outcome;
+
+            sorted->setProperty (properties.getName (index), canonical);
+        }
+
+        result = juce::var (sorted.get());
+        return juce::Result::ok();
+    }
+
+    result = value;
+    return juce::Result::ok();
+}
+
+juce::String toText (const juce::var& value)
+{
+    return juce::JSON::toString (value, false, 15);
+}
+
+juce::String contentRevision (const juce::String& text)
+{
+    return juce::SHA256 (text.toUTF8()).toHexString();
+}
+
+juce::var parseUntrusted (const char* utf8, size_t numBytes)
+{
+    if (numBytes == 0 || !juce::CharPointer_UTF8::isValidString (utf8, (int)numBytes))
+        return {};
+
+    std::string prepared;
+
+    if (!prepareForParsing (utf8, numBytes, prepared))
+        return {};
+
+    return juce::JSON::parse (juce::String::fromUTF8 (prepared.data(), (int)prepared.size()));
+}
+
+bool isSafeIdentifier (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > McpProtocol::kMaximumIdentifierLength || text.startsWithChar ('.'))
+        return false;
+
+    for (auto c : text)
+    {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                             c == '_' || c == '-';
+
+        if (!allowed)
+            return false;
+    }
+
+    return true;
+}
+
+bool readStringProperty (const juce::var& object, const juce::Identifier& name, juce::String& result)
+{
+    auto* dynamicObject = object.getDynamicObject();
+
+    if (dynamicObject == nullptr || !dynamicObject->hasProperty (name))
+        return false;
+
+    const auto& member = dynamicObject->getProperty (name);
+
+    if (!member.isString())
+        return false;
+
+    result = member.toString();
+    return true;
+}
+
+bool readIntegerProperty (const juce::var& object, const juce::Identifier& name, juce::int64& result)
+{
+    auto* dynamicObject = object.getDynamicObject();
+
+    if (dynamicObject == nullptr || !dynamicObject->hasProperty (name))
+        return false;
+
+    const auto& member = dynamicObject->getProperty (name);
+
+    if (!(member.isInt() || member.isInt64()))
+        return false;
+
+    result = static_cast<juce::int64> (member);
+    return true;
+}
+
+} // namespace tarvik::McpJson

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarvik::McpJson
+{
+
+/** True for a plain JSON object (a juce::DynamicObject); false for arrays and anything else. */
+bool isObject (const juce::var& value);
+
+/** Sorts object members by name and turns whole finite doubles into 64-bit integers, so that
+    equal projects give equal text; fails for values that JSON cannot carry. */
+juce::Result canonicalise (const juce::var& value, juce::var& result);
+
+/** The framework's multi-line JSON text with at most 15 decimal places (CR LF line breaks). */
+juce::String toText (const juce::var& value);
+
+/** SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits. */
+juce::String contentRevision (const juce::String& text);
+
+/** Parses text that comes from outside. Text that is not valid UTF-8, nests deeper than the
+    parser can safely recurse, or does not parse gives a void value. Integers too large for
+    64 bits are read as doubles instead of silently wrapping around. */
+juce::var parseUntrusted (const char* utf8, size_t numBytes);
+
+/** Not empty, at most 128 characters, no leading "." and only A-Z a-z 0-9 . _ - */
+bool isSafeIdentifier (const juce::String& text);
+
+bool readStringProperty (const juce::var& object, const juce::Identifier& name, juce::String& result);
+
+/** Only JSON integers count: doubles (1.0 included) and every other type are refused. */
+bool readIntegerProperty (const juce::var& object, const juce::Identifier& name, juce::int64& result);
+
+} // namespace tarvik::McpJson

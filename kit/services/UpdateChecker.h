@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+namespace tarvik
+{
+/** The maker's client for a product's update manifest.
+
+    The owner constructs it (no file or network access) and calls checkOnStartup() once;
+    the manifest is fetched on the worker thread "UpdateChecker" and the outcome is
+    published as a Snapshot, followed by a change message on the message thread.
+    An empty manifest address means no request at all.
+
+    The worker never outlives the object: the destructor asks it to stop, which cancels a
+    request in flight, and waits up to five seconds for it.
+*/
+class UpdateChecker : public juce::ChangeBroadcaster, private juce::Thread, private juce::Thread::Listener
+{
+public:
+    struct Config
+    {
+        juce::String productId;
+        juce::String productName;
+        juce::String currentVersion;
+        juce::String updateUrl;
+        juce::String settingsFolder;
+    };
+
+    enum class Status
+    {
+        idle = 0,
+        checking = 1,
+        upToDate = 2,
+        updateAvailable = 3
+    };
+
+    struct Snapshot
+    {
+        Status status = Status::idle;
+        juce::String latestVersion;
+        juce::String downloadUrl;
+        juce::String releaseNotesUrl;
+    };
+
+    static constexpr int kConnectionTimeoutMs = 10000;
+    static constexpr int kStopTimeoutMs = 5000;
+
+    explicit UpdateChecker (Config config);
+    ~UpdateChecker() override;
+
+    /** The start-up check, at most once per object; true when the worker was started. */
+    bool checkOnStartup();
+
+    Status getStatus() const;
+    bool isUpdateAvailable() const;
+    Snapshot getSnapshot() const;
+    juce::String getLatestVersion() const;
+    juce::String getDownloadUrl() const;
+    void openDownloadPage() const;
+
+    const Config& getConfig() const noexcept { return config; }
+
+    /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
+    bool stopWorker (int timeoutMs);
+
+    static bool parseVersion (const juce::String& text, std::vector<int>& parts);
+    static int compareVersions (const juce::String& a, const juce::String& b);
+
+private:
+    void run() override;
+    void exitSignalSent() override;
+
+    void setSnapshot (const Snapshot& next);
+    void setStatus (Status next);
+
+    const Config config;
+    mutable juce::SpinLock snapshotLock;
+    Snapshot snapshot;
+    std::atomic<bool> started { false };
+
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
+};
+} // namespace tarvik

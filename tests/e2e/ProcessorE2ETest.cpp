@@ -1,0 +1,325 @@
+// The processor in a real LV2 host (lilv): its parameters as the bundle describes them, host
+// patch:Set messages reaching the document, the session state saved and restored through the
+// LV2 state interface, and instances loaded and unloaded while their timers run.
+
+#include "Lv2TestHost.h"
+#include "PluginStateText.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace velmoran::lv2host;
+
+namespace
+{
+constexpr const char* kUri = "urn:tarvik:velmoran";
+
+std::string parameterUri (const char* id)
+{
+    return std::string (kUri) + ":" + id;
+}
+
+class ProcessorE2ETest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE (host.load (kUri, error)) << error;
+        instantiate();
+    }
+
+    void instantiate()
+    {
+        std::string error;
+        ASSERT_TRUE (host.instantiate (48000.0, 512, error)) << error;
+        host.run (512);
+    }
+
+    std::string save() { return host.saveState(); }
+
+    void restore (const std::string& stateText)
+    {
+        std::string error;
+        ASSERT_TRUE (host.restoreState (stateText, error)) << error;
+    }
+
+    // The document as the plug-in last saved it ("PersistentState"); host parameter changes
+    // reach it on the plug-in's message thread, so this waits for a condition to hold.
+    std::unique_ptr<juce::XmlElement> documentWhen (const std::function<bool (const juce::XmlElement&)>& condition)
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            root = stateRootOf (save());
+            auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
+            if (document != nullptr && condition (*document))
+                return std::make_unique<juce::XmlElement> (*document);
+
+            host.run (512);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::XmlElement> document()
+    {
+        return documentWhen ([] (const juce::XmlElement&) { return true; });
+    }
+
+    TestHost host { VELMORAN_BUNDLE_DIR };
+};
+
+// A document with sections, edited fields, a selection and a sync id of its own, written into
+// a blob the way the plug-in writes its state.
+juce::MemoryBlock craftedDocumentBlob (const std::string& savedState)
+{
+    auto root = stateRootOf (savedState);
+    auto* document = root->getChildByName ("PersistentState");
+
+    document->setAttribute ("progression", "Am7:2 D9/F#{V/V} R:0.5 Gmaj7:T256");
+    document->setAttribute ("inversionType", 6);
+    document->setAttribute ("bassVoicing", 5);
+    document->setAttribute ("bodyVoicing", 6);
+    document->setAttribute ("shimmerOctave", -2);
+    document->setAttribute ("moodBars", 12);
+    document->setAttribute ("currentRootKey", "A");
+    document->setAttribute ("currentScaleName", "Dorian");
+    document->setAttribute ("selectedSectionViewIndex", 1);
+    document->setAttribute ("sectionPlaybackMode", "advanceSections");
+    document->setAttribute ("syncInstanceId", "0123456789abcdef0123456789abcdef");
+
+    auto* chain = document->getChildByName ("Sections")->getChildByName ("SectionChain");
+    for (const auto* name : { "Intro", "Verse", "Chorus" })
+    {
+        auto* section = chain->createNewChildElement ("Section");
+        section->setAttribute ("name", name);
+        section->setAttribute ("progression", juce::String (name) == "Verse" ? "Dm7 G7 Cmaj7" : "C F G");
+        section->setAttribute ("bassVoicing", juce::String (name) == "Verse" ? "Bassist" : "Smooth");
+        section->setAttribute ("shimmerOctave", juce::String (name) == "Chorus" ? 3 : 1);
+    }
+
+    return blobAroundXmlText (root->toString (juce::XmlElement::TextFormat().singleLine()));
+}
+} // namespace
+
+TEST_F (ProcessorE2ETest, BundleListsTheEightParametersInOrder)
+{
+    struct Expected
+    {
+        const char* id;
+        const char* label;
+        float defaultValue;
+        float maximum;
+    };
+
+    const Expected expected[] {
+        { "syncMode", "Sync Mode", 0.0f, 2.0f },         { "outputLayerMode", "Output Layer", 0.0f, 6.0f },
+        { "bassLegato", "Bass Legato", 0.0f, 1.0f },     { "bodyLegato", "Body Legato", 1.0f, 1.0f },
+        { "shimmerLegato", "Shimmer Legato", 1.0f, 1.0f }, { "bodyVoicing", "Body Voicing", 2.0f, 6.0f },
+        { "shimmerVoicing", "Shimmer Voicing", 2.0f, 6.0f }, { "activeSection", "Section", 0.0f, 1.0f },
+    };
+
+    const auto& parameters = host.info().parameters;
+    ASSERT_EQ (parameters.size(), std::size (expected));
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].id);
+        EXPECT_EQ (parameters[i].uri, parameterUri (expected[i].id));
+        EXPECT_EQ (parameters[i].label, expected[i].label);
+        EXPECT_FLOAT_EQ (parameters[i].defaultValue, expected[i].defaultValue);
+        EXPECT_FLOAT_EQ (parameters[i].minimum, 0.0f);
+        EXPECT_FLOAT_EQ (parameters[i].maximum, expected[i].maximum);
+    }
+}
+
+TEST_F (ProcessorE2ETest, PatchSetAtEveryScalePointSelectsThatChoice)
+{
+    // Each of these parameters mirrors one document field with the choice index as its value.
+    const std::pair<const char*, const char*> parameters[] {
+        { "syncMode", "syncMode" },           { "outputLayerMode", "outputLayerMode" },
+        { "bassLegato", "bassLegato" },       { "bodyLegato", "bodyLegato" },
+        { "shimmerLegato", "shimmerLegato" }, { "bodyVoicing", "bodyVoicing" },
+        { "shimmerVoicing", "shimmerVoicing" },
+    };
+
+    for (const auto& [id, field] : parameters)
+    {
+        SCOPED_TRACE (id);
+        instantiate();
+
+        const auto& info = host.info().parameters;
+        const auto found =
+            std::find_if (info.begin(), info.end(), [&] (const auto& p) { return p.uri == parameterUri (id); });
+        ASSERT_NE (found, info.end());
+        ASSERT_GE (found->scalePoints.size(), 2u);
+
+        // Walk the points from the last one back so that every step is a change.
+        for (int index = static_cast<int> (found->scalePoints.size()) - 1; index >= 0; --index)
+        {
+            const auto& point = found->scalePoints[static_cast<size_t> (index)];
+            SCOPED_TRACE (point.label);
+
+            host.queuePatchSet (found->uri, point.value);
+            host.run (512);
+
+            const auto doc = documentWhen ([&, fieldName = field] (const juce::XmlElement& d) {
+                return d.getIntAttribute (fieldName, -1) == index;
+            });
+            ASSERT_NE (doc, nullptr) << "the document never took " << point.label;
+
+            const auto root = stateRootOf (save());
+            const auto* entry = root->getChildByAttribute ("id", id);
+            ASSERT_NE (entry, nullptr);
+            EXPECT_EQ (std::lround (entry->getDoubleAttribute ("value")), index);
+        }
+    }
+}
+
+TEST_F (ProcessorE2ETest, HostVoicingChangeFollowsTheBodyVoicingRules)
+{
+    host.queuePatchSet (parameterUri ("bodyVoicing"), 6.0f);
+    host.run (512);
+
+    const auto doc = documentWhen ([] (const juce::XmlElement& d) { return d.getIntAttribute ("bodyVoicing") == 6; });
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getIntAttribute ("inversionType"), 6);
+    EXPECT_EQ (doc->getIntAttribute ("shimmerVoicing"), 2);
+}
+
+TEST_F (ProcessorE2ETest, StateSavedByTheHostRestoresTheWholeDocumentInANewInstance)
+{
+    const auto crafted = withStateBlob (save(), craftedDocumentBlob (save()));
+    restore (crafted);
+
+    const auto savedText = save();
+    const auto saved = stateRootOf (savedText);
+    ASSERT_NE (saved, nullptr);
+    const auto* savedDocument = saved->getChildByName ("PersistentState");
+    ASSERT_NE (savedDocument, nullptr);
+
+    EXPECT_EQ (savedDocument->getStringAttribute ("progression"), "Am7:2 D9/F#{V/V} R:0.5 Gmaj7:T256");
+    EXPECT_EQ (savedDocument->getIntAttribute ("bodyVoicing"), 6);
+    EXPECT_EQ (savedDocument->getIntAttribute ("shimmerOctave"), -2);
+    EXPECT_EQ (savedDocument->getIntAttribute ("selectedSectionViewIndex"), 1);
+    EXPECT_EQ (savedDocument->getStringAttribute ("sectionPlaybackMode"), "advanceSections");
+    EXPECT_EQ (savedDocument->getStringAttribute ("syncInstanceId"), "0123456789abcdef0123456789abcdef");
+
+    const auto* chain = savedDocument->getChildByName ("Sections")->getChildByName ("SectionChain");
+    ASSERT_EQ (chain->getNumChildElements(), 3);
+    EXPECT_EQ (chain->getChildElement (1)->getStringAttribute ("name"), "Verse");
+    EXPECT_EQ (chain->getChildElement (1)->getStringAttribute ("bassVoicing"), "Bassist");
+    EXPECT_EQ (chain->getChildElement (2)->getIntAttribute ("shimmerOctave"), 3);
+
+    // The host's own parameter follows the restored document.
+    const auto* voicing = saved->getChildByAttribute ("id", "bodyVoicing");
+    ASSERT_NE (voicing, nullptr);
+    EXPECT_EQ (voicing->getDoubleAttribute ("value"), 6.0);
+
+    host.destroy();
+    instantiate();
+    restore (savedText);
+
+    const auto again = stateRootOf (save());
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->getChildByName ("PersistentState")->isEquivalentTo (savedDocument, false))
+        << again->getChildByName ("PersistentState")->toString() << "\n" << savedDocument->toString();
+}
+
+TEST_F (ProcessorE2ETest, LegacyAndDamagedStateRestoreAsDocumented)
+{
+    const auto savedTemplate = save();
+    const auto crafted = withStateBlob (savedTemplate, craftedDocumentBlob (savedTemplate));
+
+    juce::XmlElement legacy ("Velmoran");
+    legacy.setAttribute ("progression", "Dm G C");
+    legacy.setAttribute ("inversionType", 4);
+    legacy.setAttribute ("bassMotion", "strict");
+    legacy.setAttribute ("outputLayerMode", 9);
+    legacy.createNewChildElement ("SectionChain")
+        ->setAttribute ("jsonPayload",
+                        R"({"sections": [{"name": "Old", "progression": "Am F", "body_voicing": "Jazz"}]})");
+
+    restore (withStateBlob (savedTemplate, blobAroundXmlText (legacy.toString (juce::XmlElement::TextFormat().singleLine()))));
+    auto doc = document();
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getStringAttribute ("progression"), "Dm G C");
+    EXPECT_EQ (doc->getIntAttribute ("shimmerVoicing"), 4);
+    EXPECT_EQ (doc->getIntAttribute ("bassMotion"), 0);
+    EXPECT_EQ (doc->getIntAttribute ("outputLayerMode"), 0);
+    const auto* oldSection = doc->getChildByName ("Sections")->getChildByName ("SectionChain")->getChildElement (0);
+    ASSERT_NE (oldSection, nullptr);
+    EXPECT_EQ (oldSection->getStringAttribute ("name"), "Old");
+    EXPECT_EQ (oldSection->getStringAttribute ("bodyVoicing"), "Jazz");
+
+    const auto xmlText = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VelmoranState/>");
+    auto wrongMagic = blobAroundXmlText (xmlText);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = blobAroundXmlText (xmlText);
+    std::fill_n (static_cast<char*> (zeroLength.getData()) + 4, 4, '\0');
+
+    const std::pair<const char*, juce::MemoryBlock> damaged[] {
+        { "8 bytes", juce::MemoryBlock (blobAroundXmlText (xmlText).getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "length 0", zeroLength },
+        { "not XML", blobAroundXmlText ("no markup here") },
+    };
+
+    for (const auto& [description, blob] : damaged)
+    {
+        SCOPED_TRACE (description);
+        restore (crafted);
+        restore (withStateBlob (savedTemplate, blob));
+
+        doc = document();
+        ASSERT_NE (doc, nullptr);
+        EXPECT_EQ (doc->getStringAttribute ("progression"), "");
+        EXPECT_EQ (doc->getIntAttribute ("bodyVoicing"), 2);
+        EXPECT_EQ (doc->getIntAttribute ("selectedSectionViewIndex"), -1);
+        EXPECT_EQ (doc->getChildByName ("Sections")->getChildByName ("SectionChain")->getNumChildElements(), 0);
+
+        const auto id = doc->getStringAttribute ("syncInstanceId");
+        EXPECT_EQ (id.length(), 32);
+        EXPECT_NE (id, "0123456789abcdef0123456789abcdef");
+    }
+}
+
+TEST_F (ProcessorE2ETest, LoadsAndUnloadsRepeatedlyWhileItsTimersRun)
+{
+    TransportPosition playing;
+    playing.playing = true;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        instantiate();
+
+        // Playback arms the telemetry timer; host changes leave updates due on the message thread.
+        host.queuePosition (playing);
+        host.queuePatchSet (parameterUri ("bodyVoicing"), static_cast<float> (round % 7));
+        host.queuePatchSet (parameterUri ("bassLegato"), static_cast<float> (round % 2));
+        host.run (512);
+
+        if (round % 4 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (round % 3 == 0 ? 120 : 5));
+
+        if (round % 5 == 0)
+        {
+            const auto doc = documentWhen ([round] (const juce::XmlElement& d) {
+                return d.getIntAttribute ("bodyVoicing") == round % 7;
+            });
+            EXPECT_NE (doc, nullptr);
+        }
+
+        host.destroy();
+        ASSERT_FALSE (host.isInstantiated());
+    }
+}
