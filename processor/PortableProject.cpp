@@ -409,4 +409,44 @@ void applyValidatedProject (const juce::var& project, VelmoranProcessor::Persist
     state.sectionPlaybackMode = mode;
     VelmoranProcessor::applySectionToState (state, state.sectionChain.sections[static_cast<size_t> (selected)]);
 }
+juce::Result applyOwnExport (const juce::var& project, VelmoranProcessor::PersistentState& state)
+{
+    auto* object = project.getDynamicObject();
+    const auto* list = object != nullptr ? object->getProperty ("sections").getArray() : nullptr;
+
+    // A new document has no sections yet, and that is what undo may have to put back.
+    if (list == nullptr || list->size() > VelmoranProcessor::kMaxSections)
+        return juce::Result::fail ("Portable project sections are invalid.");
+
+    std::vector<SectionMode::SectionData> sections;
+
+    for (int i = 0; i < list->size(); ++i)
+    {
+        const auto& json = list->getReference (i);
+        SectionMode::SectionData section;
+        juce::String error;
+
+        if (! json.isObject() || ! readPortableSection (json, section, error))
+            return juce::Result::fail ("Section " + juce::String (i + 1) + ": " + error);
+
+        sections.push_back (section);
+    }
+
+    auto mode = SectionMode::SectionPlaybackMode::loopSection;
+    SectionMode::parseSectionPlaybackMode (object->getProperty ("sectionPlaybackMode"), mode);
+
+    const auto stored = object->getProperty ("activeSectionIndex");
+    const auto selected = stored.isInt() || stored.isInt64() || stored.isDouble()
+                              ? juce::jlimit (-1, static_cast<int> (sections.size()) - 1, static_cast<int> (stored))
+                              : -1;
+
+    state.sectionChain.sections = std::move (sections);
+    state.selectedSectionViewIndex = selected;
+    state.sectionPlaybackMode = mode;
+
+    if (selected >= 0)
+        VelmoranProcessor::applySectionToState (state, state.sectionChain.sections[static_cast<size_t> (selected)]);
+
+    return juce::Result::ok();
+}
 } // namespace PortableProject

@@ -33,6 +33,11 @@ juce::Result validateSectionProgression (const SectionMode::SectionData& section
     and playback mode, and the selected section into the edited-section fields. */
 void applyValidatedProject (const juce::var& project, VelmoranProcessor::PersistentState& state);
 
+/** Puts back a project this instance exported earlier (the bridge's undo and rollback). Such
+    an export need not pass validate(): a new document exports no sections, for instance.
+    It is read with the section reader's tolerance; only a shape it cannot read fails. */
+juce::Result applyOwnExport (const juce::var& project, VelmoranProcessor::PersistentState& state);
+
 /** True for a JSON object (not an array). */
 bool isProjectObject (const juce::var& project);
 } // namespace PortableProject

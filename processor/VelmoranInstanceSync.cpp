@@ -162,7 +162,7 @@ void VelmoranInstanceSync::followLeaderPlayback (const VelmoranProcessor::Persis
     if (after.sectionPlaybackMode != before.sectionPlaybackMode)
     {
         const auto advance = after.sectionPlaybackMode == SectionMode::SectionPlaybackMode::advanceSections;
-        processor.loopAdvanceRequest.store (advance ? 1 : 0);
+        processor.requestLoopAdvance (advance);
         processor.setActiveSectionParameterFromProcessor (advance ? count : juce::jmax (0, processor.currentSectionIndex.load()));
     }
 

@@ -531,6 +531,7 @@ tarvik::McpPluginBridge::Config VelmoranProcessor::makeBridgeConfig()
     config.validateJson = [this] (const juce::var& project) { return validatePortableProject (project); };
     config.applyJson = [this] (const juce::var& project) { return applyPortableProject (project); };
     config.describe = [this] { return describeForBridge(); };
+    config.restoreJson = [this] (const juce::var& project) { return restorePortableProject (project); };
     return config;
 }
 

@@ -195,6 +195,8 @@ public:
     juce::var exportPortableProject() const;
     juce::Result validatePortableProject (const juce::var& project) const;
     juce::Result applyPortableProject (const juce::var& project);
+    /** Puts back a project this instance exported itself (the bridge's undo and rollback). */
+    juce::Result restorePortableProject (const juce::var& project);
     static juce::Result validatePortableSectionProgression (const SectionMode::SectionData& section,
                                                             const juce::String& defaultDuration);
 
@@ -237,9 +239,6 @@ public:
     // Playback bookkeeping shared with the audio thread
     int getPendingSectionJump() const noexcept { return pendingSectionJump.load(); }
     int getLoopAdvanceRequest() const noexcept { return loopAdvanceRequest.load(); }
-
-    /** The editor's loop/advance toggle for the audio thread: 1 advance, 0 loop. */
-    void setLoopAdvanceRequest (int request) noexcept { loopAdvanceRequest.store (request); }
     int getPlaybackOutputLayerMode() const noexcept { return playbackOutputLayerMode.load(); }
 
     //==============================================================================

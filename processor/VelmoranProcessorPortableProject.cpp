@@ -36,3 +36,15 @@ juce::Result VelmoranProcessor::applyPortableProject (const juce::var& project)
     externalChangeCounter.fetch_add (1);
     return juce::Result::ok();
 }
+
+juce::Result VelmoranProcessor::restorePortableProject (const juce::var& project)
+{
+    auto next = copyPersistentState();
+
+    if (auto result = PortableProject::applyOwnExport (project, next); result.failed())
+        return result;
+
+    resetToPersistentState (next, true);
+    externalChangeCounter.fetch_add (1);
+    return juce::Result::ok();
+}

@@ -1,16 +1,18 @@
 // Instance sync in a real LV2 host: two instances of the bundle, one switched to Leader and
-// one to Follower through the host's syncMode parameter, and a leader whose document the host
-// replaces through the LV2 state interface (on the host's thread) while the follower polls.
+// one to Follower through the host's syncMode parameter, a leader whose document the host
+// replaces through the LV2 state interface (on the host's thread) while the follower polls,
+// and both fed one timeline playing the same notes.
 
 #include "Lv2TestHost.h"
+#include "PluginStateText.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using namespace velmoran::lv2host;
@@ -19,26 +21,17 @@ namespace
 {
 constexpr const char* kUri = "urn:tarvik:velmoran";
 constexpr int kWaitRounds = 800; // 10 ms each
-
-const std::regex kStateString { R"((<urn:tarvik:velmoran:StateString>\s+")([^"]*)("))" };
-
-std::unique_ptr<juce::XmlElement> stateRoot (const std::string& stateText)
-{
-    std::smatch match;
-    juce::MemoryBlock blob;
-    if (! std::regex_search (stateText, match, kStateString) || ! blob.fromBase64Encoding (match[2].str()) || blob.getSize() <= 9)
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
-                                                   static_cast<int> (blob.getSize() - 9)));
-}
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr double kBpm = 120.0;
+constexpr double kBlockBeats = kBlock * kBpm / (60.0 * kSampleRate);
 
 // The same state text with the document's sections and selection replaced.
 std::string withSections (const std::string& stateText,
                           const std::vector<std::pair<const char*, const char*>>& sections,
                           int selected)
 {
-    auto root = stateRoot (stateText);
+    auto root = stateRootOf (stateText);
     auto* document = root->getChildByName ("PersistentState");
     document->setAttribute ("selectedSectionViewIndex", selected);
 
@@ -51,21 +44,7 @@ std::string withSections (const std::string& stateText,
         section->setAttribute ("progression", progression);
     }
 
-    const auto xml = root->toString (juce::XmlElement::TextFormat().singleLine());
-    juce::MemoryBlock blob;
-    {
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-        out << xml;
-        out.writeByte (0);
-    }
-
-    std::smatch match;
-    std::regex_search (stateText, match, kStateString);
-    const auto start = static_cast<size_t> (match.position (2));
-    return stateText.substr (0, start) + blob.toBase64Encoding().toStdString()
-           + stateText.substr (start + static_cast<size_t> (match.length (2)));
+    return withStateRoot (stateText, *root);
 }
 
 struct Instance
@@ -89,7 +68,7 @@ struct Instance
     {
         for (int round = 0; round < kWaitRounds; ++round)
         {
-            if (const auto root = stateRoot (host.saveState()))
+            if (const auto root = stateRootOf (host.saveState()))
                 if (const auto* document = root->getChildByName ("PersistentState"); document != nullptr && condition (*document))
                     return true;
 
@@ -114,6 +93,54 @@ juce::String sectionText (const juce::XmlElement& document, int index, const cha
 int sectionCount (const juce::XmlElement& document)
 {
     return document.getChildByName ("Sections")->getChildByName ("SectionChain")->getNumChildElements();
+}
+
+TransportPosition positionAt (double beat, bool playing = true)
+{
+    TransportPosition position;
+    position.playing = playing;
+    position.beatsPerMinute = kBpm;
+    position.beat = beat;
+    position.bar = std::floor (beat / 4.0);
+    position.barBeat = beat - position.bar * 4.0;
+    position.frame = static_cast<int64_t> (std::llround (beat / kBpm * 60.0 * kSampleRate));
+    return position;
+}
+
+std::vector<std::string> notesOf (const BlockOutput& output)
+{
+    std::vector<std::string> notes;
+    for (const auto& event : output.midi)
+        notes.push_back (describeMidi (event));
+
+    return notes;
+}
+
+/** Plays both instances from beat 0 on one timeline; the note events of every block, or an
+    empty list when a block differed or nothing sounded. */
+std::vector<std::string> playTogether (Instance& a, Instance& b, double beats)
+{
+    std::vector<std::string> all;
+    for (double beat = 0.0; beat < beats; beat += kBlockBeats)
+    {
+        a.host.queuePosition (positionAt (beat));
+        b.host.queuePosition (positionAt (beat));
+        const auto notesA = notesOf (a.host.run (kBlock));
+        const auto notesB = notesOf (b.host.run (kBlock));
+
+        if (notesA != notesB)
+            return {};
+
+        all.insert (all.end(), notesA.begin(), notesA.end());
+    }
+
+    for (auto* instance : { &a, &b })
+    {
+        instance->host.queuePosition (positionAt (beats, false));
+        instance->host.run (kBlock);
+    }
+
+    return all;
 }
 } // namespace
 
@@ -147,6 +174,19 @@ TEST (SyncE2E, FollowerMirrorsALeaderWhoseStateTheHostRestores)
         return sectionCount (d) == 3 && d.getIntAttribute ("selectedSectionViewIndex") == 1
                && d.getStringAttribute ("progression") == "Dm G C C" && sectionText (d, 2, "name") == "Outro";
     }));
+
+    // Both compile in the background; once they have, one timeline plays the same notes on both
+    // (the leader's selected Verse, with its own chords).
+    std::vector<std::string> played;
+    for (int attempt = 0; attempt < 100 && played.empty(); ++attempt)
+    {
+        played = playTogether (leader, follower, 8.0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    ASSERT_FALSE (played.empty()) << "leader and follower never played the same notes";
+    const auto played2 = playTogether (leader, follower, 16.0);
+    EXPECT_FALSE (played2.empty());
 
     // Switching the follower off gives it back its own (empty) document.
     follower.setSyncMode (0.0f);

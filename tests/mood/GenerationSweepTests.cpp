@@ -5,6 +5,7 @@
 #include "engine/ChordEngine.h"
 #include "engine/ScaleLens.h"
 #include "mood/AmbientGenerator.h"
+#include "processor/VelmoranProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,10 @@ TEST (GenerationSweep, EverySectionParsesCleanlyAndFillsItsBars)
 
                     ASSERT_TRUE (engine.unrecognisedTokens.isEmpty())
                         << engine.unrecognisedTokens.joinIntoString (", ");
+
+                    // What a saved project or the AI client would be told about this section.
+                    const auto portable = VelmoranProcessor::validatePortableSectionProgression (section, "1");
+                    EXPECT_TRUE (portable.wasOk()) << portable.getErrorMessage();
 
                     auto ticks = 0.0;
 

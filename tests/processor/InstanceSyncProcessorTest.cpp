@@ -3,6 +3,7 @@
 // host-state restores that run on another thread while the coordinator's timer runs.
 
 #include "processor/VelmoranInstanceSync.h"
+#include "tests/arrangement/PlaybackTestSupport.h"
 #include "tests/processor/InstanceSyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,81 @@ TEST_F (InstanceSyncProcessorTest, ASectionEditReplacesTheDocumentWithoutMovingT
     leader.setSectionChain (chain);
     deliver();
     EXPECT_EQ (notices.count(), 1);
+}
+
+TEST_F (InstanceSyncProcessorTest, LeaderAndFollowerOnOneTimelinePlayTheSameNotesAcrossTheLeadersEdits)
+{
+    SectionMode::SectionChain chain;
+    chain.sections = { makeSection ("Verse", "C F G C"), makeSection ("Chorus", "Am Dm") };
+    leader.setSectionChain (chain);
+    leader.setSelectedSectionViewIndex (0);
+    ASSERT_TRUE (leader.setSyncMode (Mode::leader));
+    ASSERT_TRUE (follower.setSyncMode (Mode::follower));
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto blockBeats = blockSize * 120.0 / (60.0 * sampleRate);
+    TestPlayHead head;
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    for (auto* processor : { &leader, &follower })
+    {
+        processor->setPlayHead (&head);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    const auto compiled = [] (VelmoranProcessor& processor) {
+        return waitUntil ([&] { const auto bank = processor.getCompiledBank();
+                                return bank != nullptr && bank->generation >= processor.getCompileGeneration() && ! processor.isCompilePending(); },
+                          20000);
+    };
+
+    double ppq = 0.0;
+    int leaderNoteOns = 0;
+
+    // Both fed the same position block by block; every block must carry the same notes.
+    const auto playUntil = [&] (double endPpq) {
+        for (; ppq < endPpq; ppq += blockBeats)
+        {
+            head.setPlaying (ppq);
+            juce::MidiBuffer leaderMidi, followerMidi;
+            leader.processBlock (audio, leaderMidi);
+            follower.processBlock (audio, followerMidi);
+
+            const auto leaderEvents = eventsOf (leaderMidi);
+            ASSERT_EQ (eventsOf (followerMidi), leaderEvents) << "at beat " << ppq;
+            leaderNoteOns += static_cast<int> (std::count_if (leaderEvents.begin(), leaderEvents.end(), [] (const Event& e) { return e.on; }));
+        }
+    };
+
+    ASSERT_TRUE (compiled (leader) && compiled (follower));
+    playUntil (6.0);
+
+    // A change inside the playing section replaces the follower's document mid-section.
+    auto changed = leader.getSectionChain();
+    changed.sections[0].bassVoicing = "Jazz";
+    changed.sections[0].bodyVoicing = "Pianist";
+    leader.setSectionChain (changed);
+    deliver();
+    ASSERT_EQ (follower.getSectionChain().sections[0].bodyVoicing, juce::String ("Pianist"));
+    ASSERT_TRUE (compiled (leader) && compiled (follower));
+    playUntil (12.0);
+
+    // Another selected section starts on both when the playing one ends (beat 16).
+    leader.setSelectedSectionViewIndex (1);
+    deliver();
+    ASSERT_TRUE (compiled (leader) && compiled (follower));
+    playUntil (26.0);
+
+    EXPECT_GT (leaderNoteOns, 0);
+    EXPECT_EQ (follower.getActiveSectionIndex(), 1);
+    EXPECT_EQ (leader.getActiveSectionIndex(), 1);
+
+    for (auto* processor : { &leader, &follower })
+    {
+        processor->releaseResources();
+        processor->setPlayHead (nullptr);
+    }
 }
 
 TEST_F (InstanceSyncProcessorTest, HostStateRestoresOnAnotherThreadDoNotRaceTheCoordinator)

@@ -324,3 +324,35 @@ TEST_F (PortableProjectTest, ExportAfterApplyGivesBackTheAppliedProject)
     EXPECT_TRUE (sameDocument (processor.copyPersistentState(), before));
     EXPECT_EQ (processor.getExternalChangeCount(), 2u);
 }
+
+TEST_F (PortableProjectTest, RestoreTakesBackAnOwnExportThatStrictValidationRefuses)
+{
+    // The bridge's undo puts back what this instance exported before an edit; a document with
+    // an empty section and no selection exports a project that validation refuses.
+    auto chain = makeChain ({ "Intro", "Verse" });
+    chain.sections[1].progression = "";
+    processor.setSectionChain (chain);
+    processor.setSelectedSectionViewIndex (-1);
+    const auto before = processor.copyPersistentState();
+    const auto exported = processor.exportPortableProject();
+    ASSERT_TRUE (processor.validatePortableProject (exported).failed());
+
+    ASSERT_TRUE (processor.applyPortableProject (validProject()).wasOk());
+    const auto restored = processor.restorePortableProject (exported);
+    ASSERT_TRUE (restored.wasOk()) << restored.getErrorMessage();
+
+    const auto after = processor.copyPersistentState();
+    EXPECT_EQ (after.sectionChain.sections, before.sectionChain.sections);
+    EXPECT_EQ (after.selectedSectionViewIndex, -1);
+    EXPECT_EQ (after.sectionPlaybackMode, before.sectionPlaybackMode);
+    EXPECT_EQ (processor.getExternalChangeCount(), 2u);
+
+    // A shape it cannot read changes nothing.
+    EXPECT_TRUE (processor.restorePortableProject (parse ("{\"activeSectionIndex\": 0}")).failed());
+    EXPECT_TRUE (processor.restorePortableProject (parse ("{\"sections\": [7]}")).failed());
+    EXPECT_EQ (processor.copyPersistentState().sectionChain.sections, before.sectionChain.sections);
+
+    // A new document's export has no sections at all.
+    ASSERT_TRUE (processor.restorePortableProject (parse ("{\"activeSectionIndex\": -1, \"sections\": []}")).wasOk());
+    EXPECT_TRUE (processor.copyPersistentState().sectionChain.sections.empty());
+}

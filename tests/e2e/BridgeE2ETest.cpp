@@ -149,11 +149,27 @@ void expectOk (const juce::var& response)
                                        << response["errorMessage"].toString();
 }
 
+// The project with one more section, complete as a client must send it. A new document
+// exports no sections or sections without a progression, which the instance would refuse.
 juce::var withSection (const juce::var& project, const juce::String& name)
 {
+    constexpr const char* kProgression = "C:1 G:1 Am:1 F:1";
     auto changed = project.clone();
     auto* sections = changed["sections"].getArray();
-    sections->add (object ({{"name", name}, {"progression", "C:1 G:1 Am:1 F:1"}}));
+
+    for (auto& section : *sections)
+        if (section["progression"].toString().isEmpty())
+            section.getDynamicObject()->setProperty ("progression", kProgression);
+
+    auto added = juce::JSON::parse (R"({ "scale": "C Major", "bpm": 120,
+        "bass_voicing": "Smooth", "body_voicing": "Pianist", "shimmer_voicing": "Smooth",
+        "arrangement": { "bass_legato": false, "body_legato": false, "shimmer_legato": false,
+                         "bass_add_octave": false, "bass_add_fifth": true, "body_add_root": false,
+                         "body_add_fifth": false, "body_with_shimmer": false,
+                         "bass_octave": 0, "body_octave": 0, "shimmer_mode": "Top", "shimmer_octave": 1 } })");
+    added.getDynamicObject()->setProperty ("name", name);
+    added.getDynamicObject()->setProperty ("progression", kProgression);
+    sections->add (added);
     changed.getDynamicObject()->setProperty ("activeSectionIndex", sections->size() - 1);
     return changed;
 }
