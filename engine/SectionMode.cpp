@@ -1,5 +1,7 @@
 #include "engine/SectionMode.h"
 
+#include <algorithm>
+
 #include "engine/ChordEngine.h"
 
 #include <array>
@@ -282,6 +284,12 @@ bool SectionData::fromJson (const juce::var& json, SectionData& section, juce::S
 }
 
 //==============================================================================
+bool SectionChain::hasSameNamesAs (const SectionChain& other) const
+{
+    return std::equal (sections.begin(), sections.end(), other.sections.begin(), other.sections.end(),
+                       [] (const SectionData& a, const SectionData& b) { return a.name == b.name; });
+}
+
 juce::String SectionChain::nextAutoName() const
 {
     const auto baseName = [] (const juce::String& name)

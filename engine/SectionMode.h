@@ -96,6 +96,10 @@ struct SectionChain
         before " - " or " – ", ignoring case); "Section " + (count + 1) when all are taken.
     */
     juce::String nextAutoName() const;
+
+    /** True when both lists have the same count and the same names in order: what a host's
+        list of section choices shows. */
+    bool hasSameNamesAs (const SectionChain& other) const;
 };
 
 //==============================================================================

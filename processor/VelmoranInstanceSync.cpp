@@ -13,18 +13,6 @@ InstanceSyncCoordinator::Settings withLeaderId (InstanceSyncCoordinator::Setting
     settings.ownLeaderId = syncInstanceId + ":" + juce::Uuid().toString();
     return settings;
 }
-
-bool namesOrCountDiffer (const SectionMode::SectionChain& before, const SectionMode::SectionChain& after)
-{
-    if (before.sections.size() != after.sections.size())
-        return true;
-
-    for (size_t i = 0; i < before.sections.size(); ++i)
-        if (before.sections[i].name != after.sections[i].name)
-            return true;
-
-    return false;
-}
 } // namespace
 
 VelmoranInstanceSync::VelmoranInstanceSync (VelmoranProcessor& processorToUse, InstanceSyncCoordinator::Settings settings)
@@ -131,7 +119,7 @@ void VelmoranInstanceSync::applyFollowerSnapshot (const SharedSnapshot& snapshot
     bool namesChanged = false;
     {
         const juce::ScopedLock stateLock (processor.stateLock);
-        namesChanged = namesOrCountDiffer (processor.persistentState.sectionChain, update.next.sectionChain);
+        namesChanged = ! processor.persistentState.sectionChain.hasSameNamesAs (update.next.sectionChain);
         processor.persistentState = update.next;
         processor.rebuildStateTreeLocked();
     }

@@ -29,18 +29,6 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     return juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (available)));
 }
 
-bool sectionListChangesForHost (const SectionMode::SectionChain& before, const SectionMode::SectionChain& after)
-{
-    if (before.sections.size() != after.sections.size())
-        return true;
-
-    for (size_t i = 0; i < before.sections.size(); ++i)
-        if (before.sections[i].name != after.sections[i].name)
-            return true;
-
-    return false;
-}
-
 // The section list of a legacy "SectionChain" payload; empty when any part of it is unusable.
 std::vector<SectionMode::SectionData> legacySections (const juce::XmlElement& root)
 {
@@ -230,7 +218,7 @@ void VelmoranProcessor::resetToPersistentState (const PersistentState& state, bo
     bool listChanged = false;
     {
         const juce::ScopedLock lock (stateLock);
-        listChanged = sectionListChangesForHost (persistentState.sectionChain, next.sectionChain);
+        listChanged = ! persistentState.sectionChain.hasSameNamesAs (next.sectionChain);
         persistentState = next;
         rebuildStateTreeLocked();
         playbackOutputLayerMode.store (next.outputLayerMode);
@@ -327,7 +315,7 @@ void VelmoranProcessor::setSectionChain (const SectionMode::SectionChain& chain)
     bool listChanged = false;
     {
         const juce::ScopedLock lock (stateLock);
-        listChanged = sectionListChangesForHost (persistentState.sectionChain, chain);
+        listChanged = ! persistentState.sectionChain.hasSameNamesAs (chain);
         persistentState.sectionChain = chain;
 
         const auto count = static_cast<int> (chain.sections.size());

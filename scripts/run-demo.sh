@@ -23,5 +23,9 @@ echo "== lv2info urn:tarvik:velmoran"
 LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info urn:tarvik:velmoran
 
 echo
+echo "== Its description as the test host reads it (lv2info does not list parameters)"
+"$build/tools/lv2host/velmoran-lv2host" info "$target"
+
+echo
 echo "== Velmoran in the test host"
 "$build/tools/lv2host/velmoran-lv2host" demo "$target" 16

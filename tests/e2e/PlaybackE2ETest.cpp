@@ -119,14 +119,7 @@ bool isGenerated (const MidiEvent& event)
 
 TransportPosition positionAt (double beat, bool playing = true)
 {
-    TransportPosition position;
-    position.playing = playing;
-    position.beatsPerMinute = kBpm;
-    position.beat = beat;
-    position.bar = std::floor (beat / 4.0);
-    position.barBeat = beat - position.bar * 4.0;
-    position.frame = static_cast<int64_t> (std::llround (beat / kBpm * 60.0 * kSampleRate));
-    return position;
+    return positionAtBeat (beat, kBpm, kSampleRate, playing);
 }
 
 //==============================================================================

@@ -97,14 +97,7 @@ int sectionCount (const juce::XmlElement& document)
 
 TransportPosition positionAt (double beat, bool playing = true)
 {
-    TransportPosition position;
-    position.playing = playing;
-    position.beatsPerMinute = kBpm;
-    position.beat = beat;
-    position.bar = std::floor (beat / 4.0);
-    position.barBeat = beat - position.bar * 4.0;
-    position.frame = static_cast<int64_t> (std::llround (beat / kBpm * 60.0 * kSampleRate));
-    return position;
+    return positionAtBeat (beat, kBpm, kSampleRate, playing);
 }
 
 std::vector<std::string> notesOf (const BlockOutput& output)

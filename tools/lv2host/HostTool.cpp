@@ -119,10 +119,9 @@ int runDemo (TestHost& host, double seconds)
     // The compile thread publishes the restored document's arrangement a moment later.
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
 
-    TransportPosition position;
-    position.playing = true;
-    position.beatsPerMinute = 120.0;
-    host.queuePosition (position);
+    // Like many hosts, the demo reports the position only when the transport starts and stops.
+    constexpr double bpm = 120.0;
+    host.queuePosition (positionAtBeat (0.0, bpm, sampleRate));
     // A played note passes through on its own channel, merged with the generated ones.
     host.queueMidi (0, noteOn (16, 72, 90));
 
@@ -137,19 +136,14 @@ int runDemo (TestHost& host, double seconds)
         for (const auto& event : output.midi)
         {
             const auto channel = (event.bytes.empty() ? 0 : (event.bytes[0] & 0x0F) + 1);
-            std::printf ("beat %5.2f  %-7s %s\n", position.beat, channelName (channel), describeMidi (event).c_str());
+            const auto beat = static_cast<double> (i) * block / sampleRate * bpm / 60.0;
+            std::printf ("beat %5.2f  %-7s %s\n", beat, channelName (channel), describeMidi (event).c_str());
             ++perChannel[channel];
             ++written;
         }
-        position.frame += block;
-        position.beat += block / sampleRate * position.beatsPerMinute / 60.0;
-        position.bar = static_cast<double> (static_cast<long long> (position.beat / position.beatsPerBar));
-        position.barBeat = position.beat - position.bar * position.beatsPerBar;
     }
 
-    TransportPosition stopped = position;
-    stopped.playing = false;
-    host.queuePosition (stopped);
+    host.queuePosition (positionAtBeat (static_cast<double> (blocks) * block / sampleRate * bpm / 60.0, bpm, sampleRate, false));
     for (const auto& event : host.run (block).midi)
         std::printf ("stop        %s\n", describeMidi (event).c_str());
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -816,6 +817,19 @@ void TestHost::closeEditor()
     }
     impl->window = 0;
     impl->display = nullptr;
+}
+
+TransportPosition positionAtBeat (double beat, double beatsPerMinute, double sampleRate, bool playing)
+{
+    TransportPosition position;
+    position.playing = playing;
+    position.beatsPerMinute = beatsPerMinute;
+    position.beatsPerBar = 4.0;
+    position.beat = beat;
+    position.bar = std::floor (beat / position.beatsPerBar);
+    position.barBeat = beat - position.bar * position.beatsPerBar;
+    position.frame = static_cast<int64_t> (std::llround (beat / beatsPerMinute * 60.0 * sampleRate));
+    return position;
 }
 
 std::vector<uint8_t> noteOn (int channel, int note, int velocity)

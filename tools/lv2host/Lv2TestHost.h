@@ -133,6 +133,9 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
+// The position a host reports at a beat of a 4/4 timeline running at a steady tempo.
+TransportPosition positionAtBeat (double beat, double beatsPerMinute, double sampleRate, bool playing = true);
+
 // Helpers for MIDI bytes.
 std::vector<uint8_t> noteOn (int channel, int note, int velocity);
 std::vector<uint8_t> noteOff (int channel, int note, int velocity = 0);
