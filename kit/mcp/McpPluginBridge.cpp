@@ -793,18 +793,9 @@ juce::var McpPluginBridge::executeSetJson (const Request& request)
     if (transaction.has_value())
         return makeErrorResponse (request, E::busy.code, E::busy.message);
 
-    if (completedChangeIds.contains (request.changeId))
-        return makeErrorResponse (request, E::duplicateChange.code, E::duplicateChange.message);
-
-    if (current.revision != request.expectedRevision)
-        return makeErrorResponse (request, E::revisionConflict.code, E::revisionConflict.message);
-
-    if (auto refused = checkReadOnly (request))
-        return *refused;
-
     Snapshot candidate;
 
-    if (auto refused = buildCandidate (request, candidate))
+    if (auto refused = checkChangeRequest (request, candidate))
         return *refused;
 
     if (candidate.contentRevision == current.contentRevision)
@@ -885,6 +876,20 @@ juce::var McpPluginBridge::executeProductResource (const Request& request)
     }
 
     return makeSuccess (request, filled.contentChanged, {}, {}, payload);
+}
+
+std::optional<juce::var> McpPluginBridge::checkChangeRequest (const Request& request, Snapshot& candidate) const
+{
+    if (completedChangeIds.contains (request.changeId))
+        return makeErrorResponse (request, E::duplicateChange.code, E::duplicateChange.message);
+
+    if (current.revision != request.expectedRevision)
+        return makeErrorResponse (request, E::revisionConflict.code, E::revisionConflict.message);
+
+    if (auto refused = checkReadOnly (request))
+        return refused;
+
+    return buildCandidate (request, candidate);
 }
 
 std::optional<juce::var> McpPluginBridge::checkReadOnly (const Request& request) const
@@ -1036,18 +1041,9 @@ juce::var McpPluginBridge::executePrepareSet (const Request& request)
         terminalTransactionIds.contains (request.transactionId))
         return makeErrorResponse (request, E::transactionUsed.code, E::transactionUsed.message);
 
-    if (completedChangeIds.contains (request.changeId))
-        return makeErrorResponse (request, E::duplicateChange.code, E::duplicateChange.message);
-
-    if (current.revision != request.expectedRevision)
-        return makeErrorResponse (request, E::revisionConflict.code, E::revisionConflict.message);
-
-    if (auto refused = checkReadOnly (request))
-        return *refused;
-
     Snapshot candidate;
 
-    if (auto refused = buildCandidate (request, candidate))
+    if (auto refused = checkChangeRequest (request, candidate))
         return *refused;
 
     TransactionState state;

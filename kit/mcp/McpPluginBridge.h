@@ -216,6 +216,9 @@ private:
     juce::var executeAbortTransaction (const Request& request);
     juce::var executeGetTransactionStatus (const Request& request);
 
+    /** The checks every change request passes, in order: change id not used, expected
+        revision current, instance writable, candidate project acceptable. */
+    std::optional<juce::var> checkChangeRequest (const Request& request, Snapshot& candidate) const;
     std::optional<juce::var> checkReadOnly (const Request& request) const;
     std::optional<juce::var> buildCandidate (const Request& request, Snapshot& candidate) const;
     juce::Result applySnapshot (const Snapshot& candidate, ApplySource source, const Snapshot& restore,
