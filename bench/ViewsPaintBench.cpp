@@ -35,9 +35,9 @@ bool compileSixteenChords (VelmoranProcessor& processor)
     return false;
 }
 
+// Paints over the previous frame, as a window's repaint does: the view covers its bounds.
 void paintInto (juce::Image& image, juce::Component& component, float scale)
 {
-    image.clear (image.getBounds());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, true);

@@ -124,22 +124,25 @@ juce::Rectangle<float> PianoRollComponent::getChordSpan (const Geometry& geometr
              geometry.gridHeight };
 }
 
+int PianoRollComponent::getChordAtX (const Geometry& geometry, float x) const
+{
+    for (size_t i = 0; i < chords.size(); ++i)
+    {
+        const auto span = getChordSpan (geometry, chords[i]);
+
+        if (span.getX() <= x && x < span.getRight())
+            return static_cast<int> (i);
+    }
+
+    return -1;
+}
+
 int PianoRollComponent::getChordAtPosition (juce::Point<float> position) const
 {
     if (chords.empty() || position.y < kHeaderHitHeight)
         return -1;
 
-    const auto geometry = getGeometry();
-
-    for (size_t i = 0; i < chords.size(); ++i)
-    {
-        const auto span = getChordSpan (geometry, chords[i]);
-
-        if (span.getX() <= position.x && position.x < span.getRight())
-            return static_cast<int> (i);
-    }
-
-    return -1;
+    return getChordAtX (getGeometry(), position.x);
 }
 
 juce::Rectangle<float> PianoRollComponent::getAddChordColumnBounds() const
@@ -320,6 +323,17 @@ juce::String PianoRollComponent::formatBarsForDisplay (double bars)
     return number + (std::abs (bars - 1.0) < 0.001 ? " bar" : " bars");
 }
 
+juce::Colour PianoRollComponent::getColumnFill (int index) const
+{
+    if (index == selectedIndex)
+        return juce::Colour (ViewColours::kHoverSurface);
+
+    if (index == hoveredIndex)
+        return juce::Colour (ViewColours::kWindowBackground).withAlpha (static_cast<juce::uint8> (0xB8));
+
+    return juce::Colour (ViewColours::kWindowBackground).withAlpha (isRest (chords[static_cast<size_t> (index)]) ? 0.42f : 0.26f);
+}
+
 bool PianoRollComponent::isAccented (int index) const
 {
     const auto& chord = chords[static_cast<size_t> (index)];
@@ -330,14 +344,46 @@ bool PianoRollComponent::isAccented (int index) const
 //==============================================================================
 void PianoRollComponent::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-
-    g.setColour (juce::Colour (ViewColours::kDeepBackground));
-    g.fillRoundedRectangle (bounds, 8.0f);
+    const auto snapshot = processor.getActivePlaybackSnapshot();
 
     juce::Path outline;
-    outline.addRoundedRectangle (bounds, 8.0f);
-    g.reduceClipRegion (outline);
+    outline.addRoundedRectangle (getLocalBounds().toFloat(), kCornerRadius);
+
+    // Clipping every fill to the rounded outline costs as much as the fills themselves, so
+    // the roll is painted once clipped to its bounds less the corners, where the outline
+    // changes nothing, and once more into each corner through the outline.
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = std::min ({ static_cast<int> (kCornerRadius), width / 2, height / 2 });
+    const std::array<juce::Rectangle<int>, 4> corners { { { 0, 0, corner, corner },
+                                                          { width - corner, 0, corner, corner },
+                                                          { 0, height - corner, corner, corner },
+                                                          { width - corner, height - corner, corner, corner } } };
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        for (const auto& area : corners)
+            g.excludeClipRegion (area);
+
+        paintContents (g, snapshot.get());
+    }
+
+    for (const auto& area : corners)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (g.reduceClipRegion (area))
+        {
+            g.reduceClipRegion (outline);
+            paintContents (g, snapshot.get());
+        }
+    }
+}
+
+void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const
+{
+    g.fillAll (juce::Colour (ViewColours::kDeepBackground));
 
     if (chords.empty())
     {
@@ -346,15 +392,31 @@ void PianoRollComponent::paint (juce::Graphics& g)
     }
 
     const auto geometry = getGeometry();
-    const auto snapshot = processor.getActivePlaybackSnapshot();
 
-    g.setColour (juce::Colour (0xBD313244));
-
-    for (auto bar = 0; bar <= static_cast<int> (geometry.totalBars); ++bar)
-        g.fillRect (juce::Rectangle<float> (std::floor (static_cast<float> (bar) * geometry.pixelsPerBar), kHeaderHeight, 1.0f, geometry.gridHeight));
+    // The translucent column fills are laid over the background and the bar lines. Blending
+    // them over the whole grid is most of a paint's cost, so each column is filled once with
+    // its colour already composited over the background, and the bar lines are then drawn in
+    // the colour they have under the column that covers them.
+    const juce::Colour background (ViewColours::kDeepBackground);
 
     for (size_t i = 0; i < chords.size(); ++i)
-        paintChordColumn (g, geometry, static_cast<int> (i), snapshot.get());
+    {
+        g.setColour (background.overlaidWith (getColumnFill (static_cast<int> (i))));
+        fillIntoGrid (g, getChordSpan (geometry, chords[i]));
+    }
+
+    const auto barLine = background.overlaidWith (juce::Colour (0xBD313244));
+
+    for (auto bar = 0; bar <= static_cast<int> (geometry.totalBars); ++bar)
+    {
+        const auto x = std::floor (static_cast<float> (bar) * geometry.pixelsPerBar);
+        const auto column = getChordAtX (geometry, x + 0.5f);
+        g.setColour (column >= 0 ? barLine.overlaidWith (getColumnFill (column)) : barLine);
+        g.fillRect (juce::Rectangle<float> (x, kHeaderHeight, 1.0f, geometry.gridHeight));
+    }
+
+    for (size_t i = 0; i < chords.size(); ++i)
+        paintChordColumn (g, geometry, static_cast<int> (i), snapshot);
 
     if (showAddChordColumn && interactive)
         drawAddChordColumn (g, getAddChordColumnBounds(), 18.0f);
@@ -434,15 +496,6 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
     const auto gridHeight = geometry.gridHeight;
     const auto selected = index == selectedIndex;
     const auto rest = isRest (chord);
-
-    if (selected)
-        g.setColour (juce::Colour (ViewColours::kHoverSurface));
-    else if (index == hoveredIndex)
-        g.setColour (juce::Colour (ViewColours::kWindowBackground).withAlpha (static_cast<juce::uint8> (0xB8)));
-    else
-        g.setColour (juce::Colour (ViewColours::kWindowBackground).withAlpha (rest ? 0.42f : 0.26f));
-
-    fillIntoGrid (g, span);
 
     if (selected)
     {

@@ -42,6 +42,7 @@ public:
     static constexpr float kAddColumnWidth = 40.0f;
     static constexpr double kTicksPerBar = 512.0;
     static constexpr int kNominalRowHeight = 8;
+    static constexpr float kCornerRadius = 8.0f;
 
     explicit PianoRollComponent (VelmoranProcessor& processor);
     ~PianoRollComponent() override;
@@ -114,16 +115,19 @@ private:
 
     Geometry getGeometry() const;
     juce::Rectangle<float> getChordSpan (const Geometry& geometry, const ChordData& chord) const;
+    int getChordAtX (const Geometry& geometry, float x) const;
     int getChordAtPosition (juce::Point<float> position) const;
     void setHoveredChord (int index);
 
     /** The layer's notes of a chord without copying: the draft entry, else the snapshot's. */
     const NoteList& layerNotesOf (int index, int layer, const CompiledSnapshot* snapshot) const;
 
+    void paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const;
     void paintEmptyRoll (juce::Graphics& g) const;
     void paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index, const CompiledSnapshot* snapshot) const;
     void paintHeaderCell (juce::Graphics& g, const Geometry& geometry, int index, float headerTop) const;
     float getHeaderTop (float gridHeight) const;
+    juce::Colour getColumnFill (int index) const;
     bool isAccented (int index) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
