@@ -340,19 +340,9 @@ TEST_F (PianoRollPainting, CompiledSixteenChordSectionInEveryOutputLayerMode)
         velmoran::test::saveArtefact (paintToImage (roll, 2.0f), juce::String ("piano-roll-16-chords-") + modeNames[mode] + "-200");
     }
 
-    const auto sameImage = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (auto y = 0; y < a.getHeight(); ++y)
-            for (auto x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    };
-
     for (size_t a = 0; a < images.size(); ++a)
         for (size_t b = a + 1; b < images.size(); ++b)
-            EXPECT_FALSE (sameImage (images[a], images[b])) << "modes " << a << " and " << b;
+            EXPECT_FALSE (velmoran::test::samePixels (images[a], images[b])) << "modes " << a << " and " << b;
 
     // The same notes handed over as a draft paint the same roll.
     const auto snapshot = processor->getActivePlaybackSnapshot();
@@ -362,5 +352,5 @@ TEST_F (PianoRollPainting, CompiledSixteenChordSectionInEveryOutputLayerMode)
         roll.draftLayerNotes.push_back (chord.layerNotes);
 
     roll.outputLayerDisplayMode = 0;
-    EXPECT_TRUE (sameImage (paintToImage (roll), images[0]));
+    EXPECT_TRUE (velmoran::test::samePixels (paintToImage (roll), images[0]));
 }

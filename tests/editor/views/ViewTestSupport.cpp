@@ -1,6 +1,7 @@
 #include "tests/editor/views/ViewTestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velmoran::test
 {
@@ -14,6 +15,22 @@ juce::Image paintToImage (juce::Component& component, float scale)
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, true);
     return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t> (first.width * first.pixelStride);
+
+    for (auto y = 0; y < first.height; ++y)
+        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), rowBytes) != 0)
+            return false;
+
+    return true;
 }
 
 testing::AssertionResult coloursClose (juce::Colour actual, juce::Colour expected, int tolerance)

@@ -12,6 +12,9 @@ namespace velmoran::test
 /** The component painted on its own into an image, at a scale (2 for a 200 % display). */
 juce::Image paintToImage (juce::Component& component, float scale = 1.0f);
 
+/** Both images have the same size and the same pixels. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
 /** Passes when every channel is within tolerance (antialiasing and 8-bit blending). */
 testing::AssertionResult coloursClose (juce::Colour actual, juce::Colour expected, int tolerance = 3);
 
