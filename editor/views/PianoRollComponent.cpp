@@ -1,15 +1,16 @@
 #include "editor/views/PianoRollComponent.h"
 
 #include "arrangement/OutputLayerRouting.h"
-#include "editor/views/ViewColours.h"
-#include "editor/views/ViewGeometry.h"
+#include "editor/views/ViewPainting.h"
+#include "editor/widgets/EditorPalette.h"
 #include "processor/VelmoranProcessor.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-using ViewGeometry::nearest;
+using ViewPainting::nearest;
+using ViewPainting::withAlpha;
 
 namespace
 {
@@ -30,9 +31,9 @@ struct LayerStyle
 
 // Top to bottom, as the strips of a shared note are drawn.
 constexpr std::array<LayerStyle, kNumArrangementLayers> kStripOrder { {
-    { 3, kShimmerBit, 0xFFCBA6F7, 0.9f },
-    { 2, kBodyBit, 0xFF89B4FA, 0.7f },
-    { 1, kBassBit, 0xFF94E2D5, 0.8f },
+    { 3, kShimmerBit, EditorPalette::kShimmerLayer, 0.9f },
+    { 2, kBodyBit, EditorPalette::kBodyLayer, 0.7f },
+    { 1, kBassBit, EditorPalette::kBassLayer, 0.8f },
 } };
 
 constexpr float kSharedHeardAlpha = 0.95f;
@@ -42,7 +43,7 @@ using PitchBits = std::array<juce::uint8, kNumPitches>;
 
 juce::Colour accentColour()
 {
-    return juce::Colour (ViewColours::kWarning).interpolatedWith (juce::Colour (ViewColours::kText), 0.06f);
+    return juce::Colour (EditorPalette::kWarning).interpolatedWith (juce::Colour (EditorPalette::kText), 0.06f);
 }
 
 /** The layer bits a mode plays on channel 1; a mode outside the table plays everything. */
@@ -326,12 +327,12 @@ juce::String PianoRollComponent::formatBarsForDisplay (double bars)
 juce::Colour PianoRollComponent::getColumnFill (int index) const
 {
     if (index == selectedIndex)
-        return juce::Colour (ViewColours::kHoverSurface);
+        return juce::Colour (EditorPalette::kSurfaceHover);
 
     if (index == hoveredIndex)
-        return juce::Colour (ViewColours::kWindowBackground).withAlpha (static_cast<juce::uint8> (0xB8));
+        return withAlpha (EditorPalette::kBackground, 0xB8);
 
-    return juce::Colour (ViewColours::kWindowBackground).withAlpha (isRest (chords[static_cast<size_t> (index)]) ? 0.42f : 0.26f);
+    return juce::Colour (EditorPalette::kBackground).withAlpha (isRest (chords[static_cast<size_t> (index)]) ? 0.42f : 0.26f);
 }
 
 bool PianoRollComponent::isAccented (int index) const
@@ -383,7 +384,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
 void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const
 {
-    g.fillAll (juce::Colour (ViewColours::kDeepBackground));
+    g.fillAll (juce::Colour (EditorPalette::kDeepBackground));
 
     if (chords.empty())
     {
@@ -397,7 +398,7 @@ void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapsho
     // them over the whole grid is most of a paint's cost, so each column is filled once with
     // its colour already composited over the background, and the bar lines are then drawn in
     // the colour they have under the column that covers them.
-    const juce::Colour background (ViewColours::kDeepBackground);
+    const juce::Colour background (EditorPalette::kDeepBackground);
 
     for (size_t i = 0; i < chords.size(); ++i)
     {
@@ -405,7 +406,7 @@ void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapsho
         fillIntoGrid (g, getChordSpan (geometry, chords[i]));
     }
 
-    const auto barLine = background.overlaidWith (juce::Colour (0xBD313244));
+    const auto barLine = background.overlaidWith (withAlpha (EditorPalette::kSurface, 0xBD));
 
     for (auto bar = 0; bar <= static_cast<int> (geometry.totalBars); ++bar)
     {
@@ -427,13 +428,13 @@ void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapsho
 
         if (px >= 0.0f && px <= geometry.chordAreaWidth)
         {
-            g.setColour (juce::Colour (ViewColours::kText));
+            g.setColour (juce::Colour (EditorPalette::kText));
             g.fillRect (juce::Rectangle<float> (std::floor (px), kHeaderHeight, 1.0f, geometry.gridHeight));
         }
     }
 
     const auto headerTop = getHeaderTop (geometry.gridHeight);
-    g.setColour (juce::Colour (ViewColours::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xE0)));
+    g.setColour (withAlpha (EditorPalette::kDeepBackground, 0xE0));
     g.fillRect (juce::Rectangle<float> (0.0f, headerTop, geometry.chordAreaWidth, 42.0f));
 
     for (size_t i = 0; i < chords.size(); ++i)
@@ -468,11 +469,11 @@ void PianoRollComponent::paintEmptyRoll (juce::Graphics& g) const
     const auto height = getHeight();
     const auto half = height / 2;
 
-    g.setColour (juce::Colour (ViewColours::kSecondaryText));
+    g.setColour (juce::Colour (EditorPalette::kSecondaryText));
     g.setFont (juce::Font (17.0f, juce::Font::plain));
     g.drawFittedText ("Get started", { 0, 0, width, std::min (half - 50, height) }, juce::Justification::centredBottom, 1);
 
-    g.setColour (juce::Colour (ViewColours::kMutedText));
+    g.setColour (juce::Colour (EditorPalette::kMutedText));
     g.setFont (juce::Font (13.0f, juce::Font::plain));
 
     auto y = half - 20;
@@ -508,14 +509,14 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
         }
         else
         {
-            g.setColour (juce::Colour (ViewColours::kAccent));
+            g.setColour (juce::Colour (EditorPalette::kAccent));
             g.drawRoundedRectangle (frame, 4.0f, 2.0f);
         }
     }
 
     if (rest)
     {
-        g.setColour (juce::Colour (selected ? ViewColours::kSecondaryText : ViewColours::kMutedText));
+        g.setColour (juce::Colour (selected ? EditorPalette::kSecondaryText : EditorPalette::kMutedText));
         g.setFont (juce::Font (16.0f, juce::Font::bold));
         g.drawFittedText ("Rest",
                           { static_cast<int> (x) + 6, 84, std::max (static_cast<int> (w) - 12, 0), std::max (static_cast<int> (gridHeight) - 12, 0) },
@@ -546,7 +547,7 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
     const auto legatoBits = static_cast<juce::uint8> ((bassLegato ? kBassBit : 0) | (bodyLegato ? kBodyBit : 0) | (shimmerLegato ? kShimmerBit : 0));
     const auto heardBits = heardLayerBits (outputLayerDisplayMode);
     const auto noteHeight = geometry.rowHeight - 1.0f;
-    const auto background = juce::Colour (ViewColours::kDeepBackground);
+    const auto background = juce::Colour (EditorPalette::kDeepBackground);
 
     for (auto pitch = std::max (lowestPitch, 0); pitch <= std::min (highestPitch, kNumPitches - 1); ++pitch)
     {
@@ -621,15 +622,15 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
     const auto accented = isAccented (index);
 
     if (selected || hovered)
-        g.setColour (juce::Colour (ViewColours::kHoverSurface));
+        g.setColour (juce::Colour (EditorPalette::kSurfaceHover));
     else
-        g.setColour (juce::Colour (ViewColours::kWindowBackground).withAlpha (static_cast<juce::uint8> (0xAD)));
+        g.setColour (withAlpha (EditorPalette::kBackground, 0xAD));
 
     g.fillRect (juce::Rectangle<float> (x, cellTop, w, 40.0f));
 
     if (index > 0)
     {
-        g.setColour (juce::Colour (ViewColours::kOutline).withAlpha (static_cast<juce::uint8> (0xC2)));
+        g.setColour (withAlpha (EditorPalette::kSurfacePressed, 0xC2));
         g.fillRect (juce::Rectangle<float> (static_cast<float> (nearest (x)), headerTop + 6.0f, 1.0f, 30.0f));
     }
 
@@ -637,14 +638,14 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
 
     if (accented)
     {
-        g.setColour (juce::Colour (ViewColours::kWarning).withAlpha (static_cast<juce::uint8> (0xE0)));
+        g.setColour (withAlpha (EditorPalette::kWarning, 0xE0));
         g.fillRoundedRectangle ({ x + 1.0f, cellTop + 4.0f, 3.0f, 32.0f }, 1.5f);
 
         if (selected)
         {
             g.setColour (accentColour().withAlpha (static_cast<juce::uint8> (0xC2)));
             g.drawRoundedRectangle (frame, 4.0f, 1.5f);
-            g.setColour (juce::Colour (ViewColours::kAccent).withAlpha (static_cast<juce::uint8> (0x57)));
+            g.setColour (withAlpha (EditorPalette::kAccent, 0x57));
             g.fillRoundedRectangle ({ x + 6.0f, cellTop + 37.0f, std::max (w - 12.0f, 0.0f), 2.0f }, 1.0f);
         }
         else
@@ -655,12 +656,12 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
     }
     else if (selected)
     {
-        g.setColour (juce::Colour (ViewColours::kAccent));
+        g.setColour (juce::Colour (EditorPalette::kAccent));
         g.drawRoundedRectangle (frame, 4.0f, 2.0f);
     }
     else if (hovered)
     {
-        g.setColour (juce::Colour (ViewColours::kMutedOutline));
+        g.setColour (juce::Colour (EditorPalette::kMutedOutline));
         g.drawRoundedRectangle (frame, 4.0f, 1.0f);
     }
 
@@ -677,14 +678,14 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
 
     const auto textTop = nearest (cellTop);
 
-    g.setColour (juce::Colour (ViewColours::kText));
+    g.setColour (juce::Colour (EditorPalette::kText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawFittedText (info.marker.isEmpty() ? info.symbol : info.symbol + " | " + info.marker,
                       { textX, textTop + 4, textWidth, 18 },
                       juce::Justification::centredLeft,
                       1);
 
-    g.setColour (juce::Colour (ViewColours::kMutedText));
+    g.setColour (juce::Colour (EditorPalette::kMutedText));
     g.setFont (juce::Font (10.0f, juce::Font::plain));
     g.drawFittedText (info.lengthText, { textX, textTop + 22, textWidth, 14 }, juce::Justification::centredLeft, 1);
 }
@@ -695,9 +696,9 @@ void PianoRollComponent::drawAddChordColumn (juce::Graphics& g, juce::Rectangle<
         return;
 
     const auto hovered = addChordColumnHovered;
-    const auto base = hovered ? juce::Colour (ViewColours::kHoverSurface).withAlpha (0.58f) : juce::Colour (ViewColours::kSurface).withAlpha (0.44f);
-    const auto outline = hovered ? juce::Colour (0x9EB4BEFE) : juce::Colour (ViewColours::kOutline);
-    const auto plus = hovered ? juce::Colour (0xE0B4BEFE) : juce::Colour (0x75CBA6F7);
+    const auto base = hovered ? juce::Colour (EditorPalette::kSurfaceHover).withAlpha (0.58f) : juce::Colour (EditorPalette::kSurface).withAlpha (0.44f);
+    const auto outline = hovered ? withAlpha (EditorPalette::kFocusRing, 0x9E) : juce::Colour (EditorPalette::kSurfacePressed);
+    const auto plus = hovered ? withAlpha (EditorPalette::kFocusRing, 0xE0) : withAlpha (EditorPalette::kAccent, 0x75);
 
     g.setColour (base);
     g.fillRoundedRectangle ({ bounds.getX() + 1.0f, bounds.getY() + 1.0f, bounds.getWidth() - 2.0f, bounds.getHeight() - 2.0f }, 8.0f);

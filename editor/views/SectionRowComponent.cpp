@@ -1,12 +1,13 @@
 #include "editor/views/SectionRowComponent.h"
 
-#include "editor/views/ViewColours.h"
-#include "editor/views/ViewGeometry.h"
+#include "editor/views/ViewPainting.h"
+#include "editor/widgets/EditorPalette.h"
 #include "kit/ui/PopupMenuPlacement.h"
 
 #include <algorithm>
 
-using ViewGeometry::nearest;
+using ViewPainting::nearest;
+using ViewPainting::withAlpha;
 
 namespace
 {
@@ -199,7 +200,7 @@ juce::String SectionRowComponent::getTooltip()
 //==============================================================================
 void SectionRowComponent::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0x38181825));
+    g.setColour (withAlpha (EditorPalette::kDeepBackground, 0x38));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), kCornerRadius);
 
     const auto layout = getLayout();
@@ -227,37 +228,37 @@ void SectionRowComponent::paintSectionChip (juce::Graphics& g, juce::Rectangle<f
     const auto inset = insetByHalfPixel (chip);
     const auto centreX = chip.getCentreX();
 
-    g.setColour (juce::Colour (selected ? ViewColours::kHoverSurface : ViewColours::kSurface));
+    g.setColour (juce::Colour (selected ? EditorPalette::kSurfaceHover : EditorPalette::kSurface));
     g.fillRoundedRectangle (chip, kCornerRadius);
 
     if (hovered)
     {
-        g.setColour (juce::Colour (ViewColours::kHoverSurface).withAlpha (static_cast<juce::uint8> (0xB8)));
+        g.setColour (withAlpha (EditorPalette::kSurfaceHover, 0xB8));
         g.fillRoundedRectangle (inset, kCornerRadius);
     }
 
     if (selected)
     {
-        g.setColour (juce::Colour (ViewColours::kAccent).withAlpha (static_cast<juce::uint8> (0xD1)));
+        g.setColour (withAlpha (EditorPalette::kAccent, 0xD1));
         g.drawRoundedRectangle (inset, kCornerRadius, 1.0f);
-        g.setColour (juce::Colour (ViewColours::kAccent));
+        g.setColour (juce::Colour (EditorPalette::kAccent));
         g.fillRoundedRectangle ({ centreX - 12.0f, chip.getHeight() - 4.0f, 24.0f, 2.0f }, 1.0f);
     }
     else
     {
-        g.setColour (juce::Colour (ViewColours::kOutline).withAlpha (hovered ? 0.7f : 0.46f));
+        g.setColour (juce::Colour (EditorPalette::kSurfacePressed).withAlpha (hovered ? 0.7f : 0.46f));
         g.drawRoundedRectangle (inset, kCornerRadius, 1.0f);
     }
 
     if (index == playingIndex)
     {
-        g.setColour (juce::Colour (ViewColours::kText).withAlpha (static_cast<juce::uint8> (0x1F)));
+        g.setColour (withAlpha (EditorPalette::kText, 0x1F));
         g.fillRoundedRectangle (chip, kCornerRadius);
-        g.setColour (juce::Colour (ViewColours::kAccent));
+        g.setColour (juce::Colour (EditorPalette::kAccent));
         g.fillRoundedRectangle ({ centreX - 12.0f, 3.0f, 24.0f, 3.0f }, 1.5f);
     }
 
-    g.setColour (juce::Colour (selected || hovered ? ViewColours::kText : ViewColours::kSecondaryText));
+    g.setColour (juce::Colour (selected || hovered ? EditorPalette::kText : EditorPalette::kSecondaryText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawFittedText (shortLabel (sections[static_cast<size_t> (index)].name, index),
                       { nearest (chip.getX()) + 3, 7, std::max (nearest (chip.getWidth()) - 6, 0), std::max (nearest (chip.getHeight() - 7.0f), 0) },
@@ -268,10 +269,10 @@ void SectionRowComponent::paintSectionChip (juce::Graphics& g, juce::Rectangle<f
 
 void SectionRowComponent::drawUtilityChip (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, bool highlighted)
 {
-    const juce::Colour accent (ViewColours::kAccent);
+    const juce::Colour accent (EditorPalette::kAccent);
     const auto inset = insetByHalfPixel (bounds);
 
-    g.setColour (juce::Colour (ViewColours::kSurface));
+    g.setColour (juce::Colour (EditorPalette::kSurface));
     g.fillRoundedRectangle (bounds, kCornerRadius);
 
     if (highlighted)

@@ -3,13 +3,14 @@
 // 16-chord section in every output-layer mode.
 
 #include "editor/views/PianoRollComponent.h"
+#include "tests/editor/support/EditorTestKit.h"
 #include "tests/editor/views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using velmoran::test::coloursClose;
+using velmoran::test::pixelMatches;
 using velmoran::test::makeChord;
-using velmoran::test::paintToImage;
+using velmoran::test::snapshotOf;
 
 namespace
 {
@@ -104,12 +105,12 @@ TEST_F (PianoRollPainting, LayerStripsFollowTheOutputLayerMode)
         {
             const auto stripTop = top + k * (stripHeight + 1);
             const auto below = n == 1 ? kColumn : kBackground;
-            EXPECT_TRUE (coloursClose (image.getPixelAt (200, stripTop + stripHeight / 2), noteColour (strips[static_cast<size_t> (k)], below)))
+            EXPECT_TRUE (pixelMatches (image, 200, stripTop + stripHeight / 2, noteColour (strips[static_cast<size_t> (k)], below), 3))
                 << "mode " << mode << ", pitch " << pitch << ", strip " << k;
 
             if (k > 0)
             {
-                EXPECT_TRUE (coloursClose (image.getPixelAt (200, stripTop - 1), kBackground)) << "mode " << mode << ", gap above strip " << k;
+                EXPECT_TRUE (pixelMatches (image, 200, stripTop - 1, kBackground, 3)) << "mode " << mode << ", gap above strip " << k;
             }
         }
     };
@@ -117,12 +118,12 @@ TEST_F (PianoRollPainting, LayerStripsFollowTheOutputLayerMode)
     for (const auto& c : cases)
     {
         roll->outputLayerDisplayMode = c.mode;
-        const auto image = paintToImage (*roll);
+        const auto image = snapshotOf (*roll);
 
         checkStrips (image, 60, c.bassAndBody, c.mode);
         checkStrips (image, 62, c.shimmerOnly, c.mode);
         checkStrips (image, 64, c.allThree, c.mode);
-        EXPECT_TRUE (coloursClose (image.getPixelAt (200, rowTop (61) + 5), kColumn)) << "no note on pitch 61";
+        EXPECT_TRUE (pixelMatches (image, 200, rowTop (61) + 5, kColumn, 3)) << "no note on pitch 61";
     }
 }
 
@@ -130,13 +131,13 @@ TEST_F (PianoRollPainting, StripsLoseTheirGapsInShortRows)
 {
     // 4 px rows: notes 3 px high, below 2 x 3 - 1, so three 1 px strips touch.
     auto roll = makeRoll ({ { NoteList { 64 }, NoteList { 64 }, NoteList { 64 } } }, 4);
-    const auto image = paintToImage (*roll);
+    const auto image = snapshotOf (*roll);
     const auto top = rowTop (64, 4);
 
-    EXPECT_TRUE (coloursClose (image.getPixelAt (200, top), noteColour ({ kShimmer, 0.95f })));
-    EXPECT_TRUE (coloursClose (image.getPixelAt (200, top + 1), noteColour ({ kBody, 0.95f })));
-    EXPECT_TRUE (coloursClose (image.getPixelAt (200, top + 2), noteColour ({ kBass, 0.95f })));
-    EXPECT_TRUE (coloursClose (image.getPixelAt (200, top + 3), kColumn)) << "the row's last pixel stays free";
+    EXPECT_TRUE (pixelMatches (image, 200, top, noteColour ({ kShimmer, 0.95f }), 3));
+    EXPECT_TRUE (pixelMatches (image, 200, top + 1, noteColour ({ kBody, 0.95f }), 3));
+    EXPECT_TRUE (pixelMatches (image, 200, top + 2, noteColour ({ kBass, 0.95f }), 3));
+    EXPECT_TRUE (pixelMatches (image, 200, top + 3, kColumn, 3)) << "the row's last pixel stays free";
 }
 
 TEST_F (PianoRollPainting, LegatoNotesRunIntoTheNextChord)
@@ -169,12 +170,12 @@ TEST_F (PianoRollPainting, LegatoNotesRunIntoTheNextChord)
         roll->shimmerLegato = c.shimmerLegato;
         roll->chords[1].recognised = c.secondRecognised;
 
-        const auto image = paintToImage (*roll);
+        const auto image = snapshotOf (*roll);
         const auto y = rowTop (62) + 5;
         const auto expected = c.atLastPixel ? noteColour (*c.atLastPixel) : kColumn;
 
-        EXPECT_TRUE (coloursClose (image.getPixelAt (199, y), expected)) << c.what;
-        EXPECT_FALSE (coloursClose (image.getPixelAt (198, y), kColumn)) << c.what << ": the note itself";
+        EXPECT_TRUE (pixelMatches (image, 199, y, expected, 3)) << c.what;
+        EXPECT_FALSE (pixelMatches (image, 198, y, kColumn, 3)) << c.what << ": the note itself";
     }
 }
 
@@ -201,10 +202,10 @@ TEST_F (PianoRollPainting, PlayheadMarksThePositionModuloTheLength)
         auto roll = makeRoll ({ {}, {} });
         roll->showPlayhead = c.show;
         roll->playheadBars = c.bars;
-        const auto image = paintToImage (*roll);
+        const auto image = snapshotOf (*roll);
 
         for (auto x = 0; x < 400; ++x)
-            EXPECT_EQ (static_cast<bool> (coloursClose (image.getPixelAt (x, y), kText, 6)), x == c.x) << c.what << " at x " << x;
+            EXPECT_EQ (static_cast<bool> (pixelMatches (image, x, y, kText, 6)), x == c.x) << c.what << " at x " << x;
     }
 }
 
@@ -216,15 +217,15 @@ TEST_F (PianoRollPainting, ColumnsShowSelectionHoverAndRests)
     roll->selectedIndex = 0;
     roll->hoveredIndex = 1;
 
-    const auto image = paintToImage (*roll);
+    const auto image = snapshotOf (*roll);
     const auto y = 150;
     const auto hoveredFill = kBackground.overlaidWith (juce::Colour (0xB81E1E2E));
     const auto restFill = kBackground.overlaidWith (juce::Colour (0xFF1E1E2E).withAlpha (0.42f));
 
-    EXPECT_TRUE (coloursClose (image.getPixelAt (50, y), juce::Colour (0xFF45475A))) << "selected";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (1, y), juce::Colour (0xFFCBA6F7), 40)) << "selection outline";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (105, y), hoveredFill)) << "hovered";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (205, 90), restFill)) << "rest";
+    EXPECT_TRUE (pixelMatches (image, 50, y, juce::Colour (0xFF45475A), 3)) << "selected";
+    EXPECT_TRUE (pixelMatches (image, 1, y, juce::Colour (0xFFCBA6F7), 40)) << "selection outline";
+    EXPECT_TRUE (pixelMatches (image, 105, y, hoveredFill, 3)) << "hovered";
+    EXPECT_TRUE (pixelMatches (image, 205, 90, restFill, 3)) << "rest";
 
     // "Rest" is written in the rest's column.
     auto textPixels = 0;
@@ -248,12 +249,12 @@ TEST_F (PianoRollPainting, HeaderBandStaysAtTheTopOfTheVisiblePart)
     const auto cellOver = [] (juce::Colour below)
     { return below.overlaidWith (juce::Colour (0xE0181825)).overlaidWith (juce::Colour (0xAD1E1E2E)); };
 
-    EXPECT_TRUE (coloursClose (paintToImage (*roll).getPixelAt (150, 36 + 20), cellOver (kBackground))) << "unscrolled";
+    EXPECT_TRUE (pixelMatches (snapshotOf (*roll), 150, 36 + 20, cellOver (kBackground), 3)) << "unscrolled";
 
     viewport.setViewPosition (0, 150);
-    const auto scrolled = paintToImage (*roll);
-    EXPECT_TRUE (coloursClose (scrolled.getPixelAt (150, 186 + 20), cellOver (kColumn))) << "scrolled by 150";
-    EXPECT_TRUE (coloursClose (scrolled.getPixelAt (150, 36 + 20), kBackground)) << "where the band was";
+    const auto scrolled = snapshotOf (*roll);
+    EXPECT_TRUE (pixelMatches (scrolled, 150, 186 + 20, cellOver (kColumn), 3)) << "scrolled by 150";
+    EXPECT_TRUE (pixelMatches (scrolled, 150, 36 + 20, kBackground, 3)) << "where the band was";
 }
 
 TEST_F (PianoRollPainting, AccentedChordsCarryTheWarningStripe)
@@ -263,7 +264,7 @@ TEST_F (PianoRollPainting, AccentedChordsCarryTheWarningStripe)
     roll->chords[0].surprise = 1;
     roll->chordInfos = { {}, { {}, {}, {}, 2 }, { {}, {}, {}, 1 } };
 
-    const auto image = paintToImage (*roll);
+    const auto image = snapshotOf (*roll);
     const auto stripeY = 36 + 1 + 20;
 
     for (const auto& [chord, accented] : { std::pair { 0, true }, { 1, true }, { 2, false }, { 3, false } })
@@ -290,25 +291,25 @@ TEST_F (PianoRollPainting, EmptyRollShowsHintsOrTheAddColumn)
     roll.setSize (600, 400);
     const juce::Rectangle<int> titleBand (0, 0, 600, 150), hintBand (0, 180, 600, 66), columnInside (100, 100, 400, 250);
 
-    const auto hints = paintToImage (roll);
-    velmoran::test::saveArtefact (hints, "piano-roll-empty");
+    const auto hints = snapshotOf (roll);
+    EXPECT_TRUE (velmoran::test::savePng (hints, "views/piano-roll-empty").existsAsFile());
     EXPECT_GT (countBright (hints, titleBand), 50) << "Get started";
     EXPECT_GT (countBright (hints, hintBand), 100) << "three hint lines";
 
     roll.interactive = false;
-    const auto follower = paintToImage (roll);
+    const auto follower = snapshotOf (roll);
     EXPECT_EQ (countBright (follower, titleBand) + countBright (follower, hintBand), 0);
-    EXPECT_TRUE (coloursClose (follower.getPixelAt (300, 300), kBackground));
+    EXPECT_TRUE (pixelMatches (follower, 300, 300, kBackground, 3));
 
     roll.interactive = true;
     roll.showAddChordColumn = true;
-    const auto column = paintToImage (roll);
+    const auto column = snapshotOf (roll);
     EXPECT_EQ (countBright (column, titleBand), 0) << "no hints beside the add column";
-    EXPECT_TRUE (coloursClose (column.getPixelAt (30, 300), kBackground.overlaidWith (juce::Colour (0xFF313244).withAlpha (0.44f))));
+    EXPECT_TRUE (pixelMatches (column, 30, 300, kBackground.overlaidWith (juce::Colour (0xFF313244).withAlpha (0.44f)), 3));
 
     roll.addChordColumnHovered = true;
-    const auto hovered = paintToImage (roll);
-    EXPECT_TRUE (coloursClose (hovered.getPixelAt (30, 300), kBackground.overlaidWith (juce::Colour (0xFF45475A).withAlpha (0.58f))));
+    const auto hovered = snapshotOf (roll);
+    EXPECT_TRUE (pixelMatches (hovered, 30, 300, kBackground.overlaidWith (juce::Colour (0xFF45475A).withAlpha (0.58f)), 3));
     EXPECT_GT (countBright (hovered, columnInside), 20) << "the plus sign";
 }
 
@@ -335,9 +336,10 @@ TEST_F (PianoRollPainting, CompiledSixteenChordSectionInEveryOutputLayerMode)
     for (auto mode = 0; mode < 7; ++mode)
     {
         roll.outputLayerDisplayMode = mode;
-        images.push_back (paintToImage (roll));
-        velmoran::test::saveArtefact (images.back(), juce::String ("piano-roll-16-chords-") + modeNames[mode]);
-        velmoran::test::saveArtefact (paintToImage (roll, 2.0f), juce::String ("piano-roll-16-chords-") + modeNames[mode] + "-200");
+        images.push_back (snapshotOf (roll));
+        const auto name = juce::String ("views/piano-roll-16-chords-") + modeNames[mode];
+        EXPECT_TRUE (velmoran::test::savePng (images.back(), name).existsAsFile());
+        EXPECT_TRUE (velmoran::test::savePng (snapshotOf (roll, 2.0f), name + "-200").existsAsFile());
     }
 
     for (size_t a = 0; a < images.size(); ++a)
@@ -352,5 +354,5 @@ TEST_F (PianoRollPainting, CompiledSixteenChordSectionInEveryOutputLayerMode)
         roll.draftLayerNotes.push_back (chord.layerNotes);
 
     roll.outputLayerDisplayMode = 0;
-    EXPECT_TRUE (velmoran::test::samePixels (paintToImage (roll), images[0]));
+    EXPECT_TRUE (velmoran::test::samePixels (snapshotOf (roll), images[0]));
 }

@@ -2,12 +2,13 @@
 // labels and what the row paints.
 
 #include "editor/views/SectionRowComponent.h"
+#include "tests/editor/support/EditorTestKit.h"
 #include "tests/editor/views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using velmoran::test::coloursClose;
-using velmoran::test::paintToImage;
+using velmoran::test::pixelMatches;
+using velmoran::test::snapshotOf;
 
 namespace
 {
@@ -114,8 +115,8 @@ TEST (SectionRowLayout, AddChipOnlyUpTo31Sections)
 
         EXPECT_EQ (fixture.row.getChipAtPosition ({ addX + 13, 20 }) == SectionRowComponent::kAddChip, expectAdd) << count;
 
-        const auto image = paintToImage (fixture.row);
-        const auto drawn = coloursClose (image.getPixelAt (addX + 5, 20), surface);
+        const auto image = snapshotOf (fixture.row);
+        const auto drawn = pixelMatches (image, addX + 5, 20, surface, 3);
         EXPECT_EQ (static_cast<bool> (drawn), expectAdd) << count;
     }
 }
@@ -176,18 +177,18 @@ TEST (SectionRowPainting, MarksSelectedPlayingAndOverflowChips)
     // Chips 58 px wide every 62 px; chip height 40.
     RowFixture fixture (500, 40, 8, 6);
     fixture.row.playingIndex = 1;
-    const auto image = paintToImage (fixture.row);
+    const auto image = snapshotOf (fixture.row);
 
-    velmoran::test::saveArtefact (image, "section-row-8-sections");
+    EXPECT_TRUE (velmoran::test::savePng (image, "views/section-row-8-sections").existsAsFile());
 
     const auto selectedSlotX = 4 * 62;
     const auto accent = juce::Colour (0xFFCBA6F7);
 
-    EXPECT_TRUE (coloursClose (image.getPixelAt (5, 20), juce::Colour (0xFF313244))) << "plain chip";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (selectedSlotX + 5, 20), juce::Colour (0xFF45475A))) << "selected chip";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (selectedSlotX + 29, 36), accent)) << "selection bar";
-    EXPECT_TRUE (coloursClose (image.getPixelAt (62 + 29, 4), accent)) << "playing bar";
-    EXPECT_FALSE (coloursClose (image.getPixelAt (5, 4), accent, 40)) << "no playing bar on a chip that isn't playing";
+    EXPECT_TRUE (pixelMatches (image, 5, 20, juce::Colour (0xFF313244), 3)) << "plain chip";
+    EXPECT_TRUE (pixelMatches (image, selectedSlotX + 5, 20, juce::Colour (0xFF45475A), 3)) << "selected chip";
+    EXPECT_TRUE (pixelMatches (image, selectedSlotX + 29, 36, accent, 3)) << "selection bar";
+    EXPECT_TRUE (pixelMatches (image, 62 + 29, 4, accent, 3)) << "playing bar";
+    EXPECT_FALSE (pixelMatches (image, 5, 4, accent, 40)) << "no playing bar on a chip that isn't playing";
 
     // The overflow chip's "+3" is drawn in the accent at 80 %.
     auto brightest = 0.0f;
