@@ -6,6 +6,7 @@
 #include "processor/VelmoranProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -16,7 +17,7 @@ namespace
 {
 constexpr int kNumPitches = 128;
 
-// Layer bits of a pitch, in the order the strips are stacked from the bottom.
+// The layers that play a pitch, as bits.
 constexpr juce::uint8 kBassBit = 1;
 constexpr juce::uint8 kBodyBit = 2;
 constexpr juce::uint8 kShimmerBit = 4;
@@ -46,13 +47,10 @@ juce::Colour accentColour()
     return juce::Colour (EditorPalette::kWarning).interpolatedWith (juce::Colour (EditorPalette::kText), 0.06f);
 }
 
-/** The layer bits a mode plays on channel 1; a mode outside the table plays everything. */
+/** The layer bits a mode plays on channel 1 (a mode outside the table plays as All). */
 juce::uint8 heardLayerBits (int mode)
 {
-    if (mode < 0 || mode >= OutputLayerRouting::kNumOutputLayerModes)
-        return kBassBit | kBodyBit | kShimmerBit;
-
-    const auto& layers = OutputLayerRouting::kChannelOneLayers[static_cast<size_t> (mode)];
+    const auto& layers = OutputLayerRouting::kChannelOneLayers[static_cast<size_t> (OutputLayerRouting::playableMode (mode))];
     return static_cast<juce::uint8> ((layers[0] ? kBassBit : 0) | (layers[1] ? kBodyBit : 0) | (layers[2] ? kShimmerBit : 0));
 }
 
