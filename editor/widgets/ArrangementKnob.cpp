@@ -5,9 +5,7 @@ ArrangementKnob::~ArrangementKnob() = default;
 
 void ArrangementKnob::mouseDown (const juce::MouseEvent& event)
 {
-    rightButtonGesture = event.mods.isRightButtonDown();
-
-    if (! rightButtonGesture)
+    if (! event.mods.isRightButtonDown())
     {
         juce::Slider::mouseDown (event);
         return;
@@ -15,18 +13,4 @@ void ArrangementKnob::mouseDown (const juce::MouseEvent& event)
 
     if (onRightClick)
         onRightClick();
-}
-
-void ArrangementKnob::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! rightButtonGesture)
-        juce::Slider::mouseDrag (event);
-}
-
-void ArrangementKnob::mouseUp (const juce::MouseEvent& event)
-{
-    if (! rightButtonGesture)
-        juce::Slider::mouseUp (event);
-
-    rightButtonGesture = false;
 }

@@ -16,12 +16,7 @@ public:
     std::function<void()> onRightClick;
 
     void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
 
 private:
-    // A right-button press owns the gesture: its drag and release must not move the knob.
-    bool rightButtonGesture = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementKnob)
 };

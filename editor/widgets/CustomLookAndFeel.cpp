@@ -29,6 +29,29 @@ juce::Rectangle<float> fieldBounds (int width, int height)
              juce::jmax (0.0f, static_cast<float> (height) - 1.0f) };
 }
 
+class ComboBoxTextBox : public juce::Label
+{
+public:
+    void mouseEnter (const juce::MouseEvent& event) override
+    {
+        juce::Label::mouseEnter (event);
+        repaintBox();
+    }
+
+    void mouseExit (const juce::MouseEvent& event) override
+    {
+        juce::Label::mouseExit (event);
+        repaintBox();
+    }
+
+private:
+    void repaintBox()
+    {
+        if (auto* box = getParentComponent())
+            box->repaint();
+    }
+};
+
 // A point at an angle measured clockwise from 12 o'clock.
 juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
 {
@@ -120,6 +143,11 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (enabled ? 0.9f : 0.2f));
     g.strokePath (arrow, juce::PathStrokeType (2.0f));
+}
+
+juce::Label* CustomLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+{
+    return new ComboBoxTextBox();
 }
 
 CustomLookAndFeel::KnobTicks CustomLookAndFeel::knobTicks (const juce::Slider& slider, float position)

@@ -25,6 +25,10 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position, float startAngle,
                            float endAngle, juce::Slider& slider) override;
 
+    /** The box's text label, which repaints the whole box when the mouse enters or leaves it:
+        the label covers most of the box, and the box shows the hover. */
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
+
     /** The ticks a knob shows: its steps (one less than the ticks) and the selected one. */
     struct KnobTicks
     {
