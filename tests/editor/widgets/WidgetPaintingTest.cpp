@@ -79,6 +79,20 @@ void expectButton (const juce::Image& image, juce::Colour fill, juce::Colour out
     expectPixels (image, probes);
 }
 
+TEST (WidgetPainting, MainLookAndFeelColours)
+{
+    CustomLookAndFeel lookAndFeel;
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::Label::textColourId, kText },
+        { juce::ComboBox::outlineColourId, kMutedOutline },
+        { juce::ComboBox::focusedOutlineColourId, kFocusRing },
+        { juce::TextEditor::focusedOutlineColourId, kFocusRing },
+        { juce::ScrollBar::thumbColourId, kMutedOutline },
+    };
+    for (const auto& [id, argb] : colours)
+        EXPECT_EQ (lookAndFeel.findColour (id).getARGB(), argb) << std::hex << id;
+}
+
 TEST (WidgetPainting, MainButtonsInEveryState)
 {
     CustomLookAndFeel lookAndFeel;
