@@ -22,17 +22,6 @@ ServiceEndpoints endpointsOn (const LoopbackHttpServer& server)
     endpoints.supportUrl = server.url ("/api/plugin-support");
     return endpoints;
 }
-
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000 && ! condition(); ++i)
-    {
-        pumpMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    return condition();
-}
 } // namespace
 
 TEST (ServiceEndpoints, OverrideReachesEveryServiceOfProcessorsBuiltWhileItLives)
@@ -49,7 +38,7 @@ TEST (ServiceEndpoints, OverrideReachesEveryServiceOfProcessorsBuiltWhileItLives
         EXPECT_EQ (processor.getUpdateChecker().getConfig().updateUrl, endpoints.updateManifestUrl);
 
         // The real update check ran against the test server.
-        ASSERT_TRUE (pumpUntil ([&] { return processor.getUpdateChecker().isUpdateAvailable(); }));
+        ASSERT_TRUE (waitUntil ([&] { return processor.getUpdateChecker().isUpdateAvailable(); }, 10000));
         EXPECT_EQ (server.requests().front().requestLine, "GET /api/updates/velmoran.json HTTP/1.1");
     }
 
@@ -71,7 +60,7 @@ TEST (ServiceEndpoints, HostClosingWhileTheServerNeverAnswersEndsPromptly)
     // Five seconds of playback send the heartbeat at once; both requests now hang.
     processor->prepareToPlay (48000.0, 512);
     telemetry.recordHostPlayback (240000, true);
-    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 2; }));
+    ASSERT_TRUE (waitUntil ([&] { return server.requestCount() == 2; }, 10000));
 
     std::atomic<bool> deleted { false };
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -80,12 +69,8 @@ TEST (ServiceEndpoints, HostClosingWhileTheServerNeverAnswersEndsPromptly)
         deleted.store (true);
     });
 
-    while (! deleted.load())
-    {
-        pumpMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
+    // The destructor takes its timers down on the message thread: keep it running.
+    waitUntil ([&] { return deleted.load(); }, 30000);
     host.join();
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
     RecordProperty ("destructionMs", static_cast<int> (elapsedMs));
@@ -93,5 +78,5 @@ TEST (ServiceEndpoints, HostClosingWhileTheServerNeverAnswersEndsPromptly)
     // Workers still running after five seconds would be killed; both cancelled their request
     // long before that and closed their connections, which a killed thread never does.
     EXPECT_LT (elapsedMs, 4000.0);
-    EXPECT_TRUE (pumpUntil ([&] { return server.abandonedConnectionCount() == 2; }));
+    EXPECT_TRUE (waitUntil ([&] { return server.abandonedConnectionCount() == 2; }, 10000));
 }

@@ -3,9 +3,13 @@
 
 #include "kit/dialogs/WelcomeDialog.h"
 #include "kit/ui/SettingsStore.h"
+#include "tests/editor/support/EditorTestKit.h"
+#include "tests/kit/services/StandInOpener.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
+
+using namespace velmoran::test;
 
 using tarvik::TelemetryClient;
 using tarvik::WelcomeDialog;
@@ -27,22 +31,41 @@ tarvik::TelemetryConfig telemetryConfig (const juce::String& productName = "Velm
     return config;
 }
 
-/** A dialog over the editor's 600 x 860 canvas, on a fresh HOME. */
+/** Something to cover: the editor's canvas with a few marks on it. */
+class EditorStandIn : public juce::Component
+{
+public:
+    EditorStandIn() { setSize (600, 860); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff1e1e2e));
+        g.setColour (juce::Colour (0xffcba6f7));
+        g.fillRect (20, 20, 560, 40);
+        g.fillRect (20, 780, 560, 60);
+    }
+};
+
+/** A dialog over the editor's 600 x 860 canvas, on a fresh HOME, added hidden as the editor does. */
 struct WelcomeFixture
 {
     explicit WelcomeFixture (const juce::String& productName = "Velmoran", const juce::String& termsUrl = {})
         : telemetry (telemetryConfig (productName)), dialog (telemetry, { kDescription, termsUrl })
     {
+        editor.addChildComponent (dialog);
         dialog.setBounds (0, 0, 600, 860);
+        dialog.onContinue = [this] (bool consent) { continued.push_back (consent); };
     }
 
     juce::ToggleButton& toggle() { return *dynamic_cast<juce::ToggleButton*> (dialog.findChildWithID ("consentToggle")); }
     juce::Button& continueButton() { return *dynamic_cast<juce::Button*> (dialog.findChildWithID ("continueButton")); }
     juce::Button& termsLink() { return *dynamic_cast<juce::Button*> (dialog.findChildWithID ("termsLink")); }
 
-    velmoran::test::ScopedTestHome home;
+    ScopedTestHome home;
     TelemetryClient telemetry;
+    EditorStandIn editor;
     WelcomeDialog dialog;
+    std::vector<bool> continued;
 };
 
 void storeConsent (bool enabled, const char* consentVersion)
@@ -133,4 +156,66 @@ TEST (WelcomeDialog, ShowsWhenDueWithTheStoredConsentForTheCurrentText)
     f.telemetry.acknowledgeWelcome();
     EXPECT_FALSE (f.dialog.showIfNeeded());
     EXPECT_FALSE (f.dialog.isVisible());
+}
+
+TEST (WelcomeDialog, ContinueWithRealInputStoresTheChoice)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+
+    struct Case
+    {
+        const char* name;
+        bool storedAgreement;
+        bool expectedConsent; // after one click on the toggle
+    };
+
+    const Case cases[] { { "first run: opting in", false, true }, { "agreed before: opting out", true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WelcomeFixture f;
+        if (c.storedAgreement)
+            storeConsent (true, "2026-07-10");
+
+        ASSERT_TRUE (f.dialog.showIfNeeded());
+        TestWindow window (f.editor);
+        EXPECT_EQ (f.toggle().getToggleState(), c.storedAgreement);
+
+        // Clicks on the scrim do nothing.
+        clickAt (f.dialog, { 300, 40 });
+        clickAt (f.dialog, { 300, 820 });
+        EXPECT_TRUE (f.dialog.isVisible());
+
+        click (f.toggle());
+        ASSERT_EQ (f.toggle().getToggleState(), c.expectedConsent);
+        window.settle();
+        savePng (captureOnScreen (f.editor), c.storedAgreement ? "dialogs/welcome-opting-out" : "dialogs/welcome");
+
+        EXPECT_TRUE (f.continued.empty());
+        click (f.continueButton());
+
+        EXPECT_FALSE (f.dialog.isVisible());
+        EXPECT_EQ (f.continued, std::vector<bool> { c.expectedConsent });
+        EXPECT_EQ (f.telemetry.isTelemetryEnabled(), c.expectedConsent);
+        EXPECT_FALSE (f.telemetry.shouldShowWelcome());
+        EXPECT_FALSE (f.dialog.showIfNeeded()) << "not due again for this welcome version";
+    }
+}
+
+TEST (WelcomeDialog, TermsLinkOpensOnlyAnHttpsPage)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    StandInOpener opener;
+
+    for (const auto* termsUrl : { "http://example.invalid/terms", "https://example.invalid/terms?a=1&b=2" })
+    {
+        WelcomeFixture f ("Velmoran", termsUrl);
+        ASSERT_TRUE (f.dialog.showIfNeeded());
+        TestWindow window (f.editor);
+        click (f.termsLink());
+        EXPECT_TRUE (f.dialog.isVisible());
+    }
+
+    EXPECT_EQ (opener.waitForLines (2), (juce::StringArray { "call 1", "https://example.invalid/terms?a=1&b=2" }));
 }

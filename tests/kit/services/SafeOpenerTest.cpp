@@ -5,13 +5,12 @@
 #include "kit/services/SafeOpener.h"
 #include "kit/services/UpdateChecker.h"
 #include "kit/services/WebAddress.h"
+#include "tests/editor/support/MessageLoop.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
 #include "tests/kit/services/StandInOpener.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using tarvik::SafeOpener;
 
@@ -108,8 +107,7 @@ TEST (SafeOpener, DownloadPageFromTheManifestOpensOnlyWhenItIsHttps)
         tarvik::UpdateChecker checker ({ "velmoran", "Velmoran", "1.3.4", server.url ("/m.json"), "TARVIK/Velmoran" });
 
         ASSERT_TRUE (checker.checkOnStartup());
-        for (int i = 0; i < 1000 && ! checker.isUpdateAvailable(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        velmoran::test::waitUntil ([&] { return checker.isUpdateAvailable(); }, 10000);
 
         ASSERT_EQ (checker.getDownloadUrl(), address);
         checker.openDownloadPage();

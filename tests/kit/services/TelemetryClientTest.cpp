@@ -3,22 +3,18 @@
 
 #include "kit/services/TelemetryClient.h"
 #include "kit/ui/SettingsStore.h"
+#include "tests/editor/support/MessageLoop.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using tarvik::TelemetryClient;
 using tarvik::TelemetryConfig;
 using velmoran::test::LoopbackHttpServer;
+using velmoran::test::waitUntil;
 
 namespace
 {
@@ -61,27 +57,11 @@ void storeSection (std::initializer_list<std::pair<const char*, juce::var>> prop
     ASSERT_TRUE (store().setSection ("telemetry", juce::var (section)));
 }
 
-bool waitUntil (const std::function<bool()>& condition, bool pumpMessages = false)
-{
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (condition())
-            return true;
-
-        if (pumpMessages)
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
-    return condition();
-}
+constexpr int kWaitMs = 10000;
 
 void runToEnd (TelemetryClient& client)
 {
-    ASSERT_TRUE (waitUntil ([&] { return ! client.isRunInProgress(); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! client.isRunInProgress(); }, kWaitMs));
 }
 
 juce::String keysOf (const juce::var& object)
@@ -316,13 +296,13 @@ TEST (TelemetryClient, PlaybackTriggersOneHeartbeatADayWithoutTheStartUpDelay)
 
     c.client->prepareForHostPlayback (48000.0);
     c.client->recordHostPlayback (240000, true);
-    ASSERT_TRUE (waitUntil ([&] { return c.server.requestCount() == 1; }, true));
+    ASSERT_TRUE (waitUntil ([&] { return c.server.requestCount() == 1; }, kWaitMs));
     runToEnd (*c.client);
 
     // Playback again the same day sends nothing more.
     c.client->prepareForHostPlayback (48000.0);
     c.client->recordHostPlayback (240000, true);
-    ASSERT_TRUE (waitUntil ([&] { return ! c.client->hasReachedPlaybackThreshold(); }, true));
+    ASSERT_TRUE (waitUntil ([&] { return ! c.client->hasReachedPlaybackThreshold(); }, kWaitMs));
     runToEnd (*c.client);
     EXPECT_EQ (c.server.requestCount(), 1);
 }
@@ -393,7 +373,7 @@ TEST (TelemetryClient, StoppingEndsTheStartUpDelayAndCancelsAPostThatGetsNoAnswe
 
     // It leaves by itself and closes its connection; a killed thread would leave it open.
     EXPECT_TRUE (stalled.client->stopWorker (TelemetryClient::kStopTimeoutMs));
-    EXPECT_TRUE (waitUntil ([&] { return stalled.server.abandonedConnectionCount() == 1; }));
+    EXPECT_TRUE (waitUntil ([&] { return stalled.server.abandonedConnectionCount() == 1; }, kWaitMs));
     EXPECT_EQ (storedSection()["last_ping_date"].toString(), "");
 }
 

@@ -3,12 +3,11 @@
 
 #include "kit/services/UpdateChecker.h"
 #include "kit/ui/SettingsStore.h"
+#include "tests/editor/support/MessageLoop.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using tarvik::UpdateChecker;
 using velmoran::test::LoopbackHttpServer;
@@ -29,9 +28,7 @@ UpdateChecker::Config configFor (const juce::String& url)
 // leaves the status "checking").
 Status waitForOutcome (const UpdateChecker& checker)
 {
-    for (int i = 0; i < 2000 && checker.getStatus() == Status::checking; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
+    velmoran::test::waitUntil ([&] { return checker.getStatus() != Status::checking; }, 10000);
     return checker.getStatus();
 }
 
@@ -247,10 +244,7 @@ TEST (UpdateChecker, StoppingCancelsARequestThatGetsNoAnswer)
     // The worker leaves by itself well inside the time-out, and closes its connection: it was
     // not killed, which would have left the connection open.
     EXPECT_TRUE (checker.stopWorker (UpdateChecker::kStopTimeoutMs));
-    for (int i = 0; i < 500 && server.abandonedConnectionCount() == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-    EXPECT_EQ (server.abandonedConnectionCount(), 1);
+    EXPECT_TRUE (velmoran::test::waitUntil ([&] { return server.abandonedConnectionCount() == 1; }, 10000));
     EXPECT_EQ (checker.getStatus(), Status::checking) << "a cancelled check publishes nothing";
     EXPECT_FALSE (store().getSection ("updates").isObject());
 }
