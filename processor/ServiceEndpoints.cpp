@@ -15,14 +15,6 @@
  #define VELMORAN_SUPPORT_URL ""
 #endif
 
-#ifndef VELMORAN_MAKER_SITE_URL
- #define VELMORAN_MAKER_SITE_URL ""
-#endif
-
-#ifndef VELMORAN_COMMUNITY_INVITE_URL
- #define VELMORAN_COMMUNITY_INVITE_URL ""
-#endif
-
 namespace
 {
 std::mutex overrideMutex;
@@ -35,8 +27,6 @@ ServiceEndpoints ServiceEndpoints::fromBuild()
     endpoints.updateManifestUrl = VELMORAN_UPDATE_MANIFEST_URL;
     endpoints.telemetryUrl = VELMORAN_TELEMETRY_URL;
     endpoints.supportUrl = VELMORAN_SUPPORT_URL;
-    endpoints.makerSiteUrl = VELMORAN_MAKER_SITE_URL;
-    endpoints.communityInviteUrl = VELMORAN_COMMUNITY_INVITE_URL;
     return endpoints;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "kit/services/MakerPages.h"
-
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -19,17 +17,9 @@
 */
 struct ServiceEndpoints
 {
-    juce::String updateManifestUrl;  // VELMORAN_UPDATE_MANIFEST_URL
-    juce::String telemetryUrl;       // VELMORAN_TELEMETRY_URL
-    juce::String supportUrl;         // VELMORAN_SUPPORT_URL
-    juce::String makerSiteUrl;       // VELMORAN_MAKER_SITE_URL
-    juce::String communityInviteUrl; // VELMORAN_COMMUNITY_INVITE_URL
-
-    /** The maker's pages that the dialogs link to. */
-    tarvik::MakerPages makerPages() const { return { makerSiteUrl, communityInviteUrl }; }
-
-    /** The product's user guide on the maker's site. */
-    juce::String guideUrl() const { return tarvik::WebAddress::pageOf (makerSiteUrl, "/velmoran/guide/"); }
+    juce::String updateManifestUrl; // VELMORAN_UPDATE_MANIFEST_URL
+    juce::String telemetryUrl;      // VELMORAN_TELEMETRY_URL
+    juce::String supportUrl;        // VELMORAN_SUPPORT_URL
 
     /** The addresses this build was made with. */
     static ServiceEndpoints fromBuild();

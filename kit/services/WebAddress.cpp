@@ -29,16 +29,4 @@ bool WebAddress::isLoopbackHost (const juce::String& host)
 {
     return host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
-
-juce::String WebAddress::pageOf (const juce::String& siteUrl, const juce::String& path)
-{
-    auto site = siteUrl.trim();
-    if (site.isEmpty())
-        return {};
-
-    while (site.endsWithChar ('/'))
-        site = site.dropLastCharacters (1);
-
-    return site + path;
-}
 } // namespace tarvik

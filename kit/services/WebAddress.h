@@ -13,9 +13,5 @@ struct WebAddress
 
     /** True for "localhost", "127.0.0.1" and "::1". */
     static bool isLoopbackHost (const juce::String& host);
-
-    /** The page at a fixed path ("/terms/") of a site given by its address, with or without a
-        closing "/"; empty when the site address is empty. */
-    static juce::String pageOf (const juce::String& siteUrl, const juce::String& path);
 };
 } // namespace tarvik
