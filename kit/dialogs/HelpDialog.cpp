@@ -103,9 +103,9 @@ juce::Font HelpDialog::LookAndFeel::getTextButtonFont (juce::TextButton&, int)
 //==============================================================================
 HelpDialog::Content::Content (HelpDialog& ownerDialog)
     : updateLink ("Download update", {}), owner (ownerDialog),
-      mcpLink ("Set up Tarvik MCP", owner.config.makerPages.mcpSetup()),
-      termsLink ("Terms & Privacy", owner.config.makerPages.terms()),
-      noticesLink ("Third-party notices", owner.config.makerPages.notices()),
+      mcpLink ("Set up Tarvik MCP", owner.config.makerLinks.mcpSetupUrl),
+      termsLink ("Terms & Privacy", owner.config.makerLinks.termsUrl),
+      noticesLink ("Third-party notices", owner.config.makerLinks.noticesUrl),
       extraLink (owner.config.extraLinkText, owner.config.extraLinkUrl)
 {
     for (auto* link : { &updateLink, &mcpLink, &termsLink, &noticesLink, &extraLink })
@@ -329,13 +329,13 @@ HelpDialog::HelpDialog (HelpDialogConfig dialogConfig) : config (std::move (dial
     setWantsKeyboardFocus (true);
     setTitle ("Help & Privacy");
 
-    const auto pages = config.makerPages;
-    setupIcon (websiteButton, kWebsiteIcon, "Open Tarvik website", pages.site());
-    setupIcon (discordButton, kDiscordIcon, "Join Tarvik on Discord", pages.communityInviteUrl);
+    const auto& links = config.makerLinks;
+    setupIcon (websiteButton, kWebsiteIcon, "Open Tarvik website", links.siteUrl);
+    setupIcon (discordButton, kDiscordIcon, "Join Tarvik on Discord", links.communityUrl);
     setupIcon (emailButton, kEmailIcon, "Contact TARVIK support", {});
     setupIcon (guideButton, kGuideIcon, "Open " + config.productName + " user guide", config.guideUrl);
 
-    emailButton.onClick = [this, contactPage = pages.contact()]
+    emailButton.onClick = [this, contactPage = links.contactUrl]
     {
         if (onContactSupport != nullptr)
             onContactSupport();

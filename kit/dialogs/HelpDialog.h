@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kit/dialogs/SafeLinkButton.h"
-#include "kit/services/MakerPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +20,17 @@ struct HelpSection
     std::vector<std::pair<juce::String, juce::String>> rows;
 };
 
+/** The maker's pages the help dialog links to; an empty address opens nothing. */
+struct MakerLinks
+{
+    juce::String siteUrl;
+    juce::String communityUrl;
+    juce::String contactUrl;
+    juce::String mcpSetupUrl;
+    juce::String termsUrl;
+    juce::String noticesUrl;
+};
+
 /** What a product shows in its help dialog. An empty guideUrl, mcpDescription or
     extraLinkUrl hides its icon, block or link. */
 struct HelpDialogConfig
@@ -33,7 +43,7 @@ struct HelpDialogConfig
     juce::String creditsText;
     juce::String extraLinkText;
     juce::String extraLinkUrl;
-    MakerPages makerPages; // the site, MCP set-up, terms, notices, contact and chat links
+    MakerLinks makerLinks;
 };
 
 /**

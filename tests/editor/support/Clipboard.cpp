@@ -3,6 +3,8 @@
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/editor/support/XConnection.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,6 +15,10 @@ juce::String readClipboardAsAnotherClient (int timeoutMs)
     auto* display = kitDisplay();
     if (display == nullptr)
         return {};
+
+    // The framework claims the clipboard without flushing its own connection; this read is a
+    // round trip on that connection, so a claim just made has reached the server.
+    juce::SystemClipboard::getTextFromClipboard();
 
     const auto clipboard = XInternAtom (display, "CLIPBOARD", False);
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);

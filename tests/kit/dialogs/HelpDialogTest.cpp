@@ -34,7 +34,12 @@ HelpDialogConfig sampleConfig()
         { {}, "A paragraph without a heading.", {} },
     };
     config.mcpDescription = kMcpDescription;
-    config.makerPages = { "https://tarvik.example/", "https://chat.example/invite/tarvik" };
+    config.makerLinks = { "https://tarvik.example/",
+                          "https://chat.example/invite/tarvik",
+                          "https://tarvik.example/contact/",
+                          "https://tarvik.example/mcp/",
+                          "https://tarvik.example/terms/",
+                          "https://tarvik.example/terms/#third-party-notices" };
     return config;
 }
 
