@@ -196,7 +196,9 @@ void ProjectLibraryController::writeProjectFile (const juce::File& target,
         projectId = makeProjectId();
 
     const auto text = projectJsonText (createProjectEnvelope (projectId, name, description, project));
-    juce::TemporaryFile temporary (target);
+    // A hidden name that never ends in ".json": the framework's own temporary name would start
+    // with the project's name, and a leading "~" there is read as a home folder.
+    juce::TemporaryFile temporary (target, target.getParentDirectory().getChildFile (".velmoran-save-" + juce::Uuid().toString() + ".tmp"));
 
     if (! temporary.getFile().replaceWithText (text, false, false, "\r\n") || ! temporary.overwriteTargetFileWithTemporary())
     {
