@@ -1,17 +1,19 @@
 #include "editor/projects/ChordJsonOverlay.h"
 
+#include "editor/widgets/EditorPalette.h"
+
 namespace
 {
-const juce::Colour kScrimColour { 0xf0181825 };
-const juce::Colour kCardColour { 0xff181825 };
-const juce::Colour kHeaderColour { 0xff1e1e2e };
-const juce::Colour kStripColour { 0xff313244 };
-const juce::Colour kBorderColour { 0xff9399b2 };
-const juce::Colour kTitleColour { 0xffcdd6f4 };
-const juce::Colour kAccentColour { 0xffcba6f7 };
-const juce::Colour kOutlineColour { 0xff585b70 };
-const juce::Colour kFocusedOutlineColour { 0xffb4befe };
-const juce::Colour kErrorColour { 0xfff38ba8 };
+const juce::Colour kScrimColour = juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xf0));
+const juce::Colour kCardColour { EditorPalette::kDeepBackground };
+const juce::Colour kHeaderColour { EditorPalette::kBackground };
+const juce::Colour kStripColour { EditorPalette::kSurface };
+const juce::Colour kBorderColour { EditorPalette::kMutedOutline };
+const juce::Colour kTitleColour { EditorPalette::kText };
+const juce::Colour kAccentColour { EditorPalette::kAccent };
+const juce::Colour kOutlineColour { EditorPalette::kSurfacePressed };
+const juce::Colour kFocusedOutlineColour { EditorPalette::kFocusRing };
+const juce::Colour kErrorColour { EditorPalette::kError };
 
 constexpr int kErrorOutlineMs = 500;
 

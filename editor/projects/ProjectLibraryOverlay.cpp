@@ -1,22 +1,24 @@
 #include "editor/projects/ProjectLibraryOverlay.h"
 
+#include "editor/widgets/EditorPalette.h"
+
 namespace
 {
-const juce::Colour kScrimColour { 0xd9181825 };
-const juce::Colour kPanelColour { 0xff181825 };
-const juce::Colour kHeaderColour { 0xff1e1e2e };
-const juce::Colour kBorderColour { 0xff9399b2 };
-const juce::Colour kTextColour { 0xffcdd6f4 };
-const juce::Colour kLabelColour { 0xffbac2de };
-const juce::Colour kMutedTextColour { 0xffa6adc8 };
-const juce::Colour kDividerColour { 0x6b585b70 };
-const juce::Colour kAccentColour { 0xffcba6f7 };
-const juce::Colour kButtonColour { 0xff313244 };
-const juce::Colour kSelectedRowColour { 0xff45475a };
-const juce::Colour kRowTextColour { 0xe0cdd6f4 };
-const juce::Colour kDestructiveColour { 0x5cf38ba8 };
-const juce::Colour kSuccessColour { 0xffa6e3a1 };
-const juce::Colour kErrorColour { 0xfff38ba8 };
+const juce::Colour kScrimColour = juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xd9));
+const juce::Colour kPanelColour { EditorPalette::kDeepBackground };
+const juce::Colour kHeaderColour { EditorPalette::kBackground };
+const juce::Colour kBorderColour { EditorPalette::kMutedOutline };
+const juce::Colour kTextColour { EditorPalette::kText };
+const juce::Colour kLabelColour { EditorPalette::kSecondaryText };
+const juce::Colour kMutedTextColour { EditorPalette::kMutedText };
+const juce::Colour kDividerColour = juce::Colour (EditorPalette::kSurfacePressed).withAlpha (static_cast<juce::uint8> (0x6b));
+const juce::Colour kAccentColour { EditorPalette::kAccent };
+const juce::Colour kButtonColour { EditorPalette::kSurface };
+const juce::Colour kSelectedRowColour { EditorPalette::kSurfaceHover };
+const juce::Colour kRowTextColour = juce::Colour (EditorPalette::kText).withAlpha (static_cast<juce::uint8> (0xe0));
+const juce::Colour kDestructiveColour = juce::Colour (EditorPalette::kError).withAlpha (static_cast<juce::uint8> (0x5c));
+const juce::Colour kSuccessColour { EditorPalette::kSuccess };
+const juce::Colour kErrorColour { EditorPalette::kError };
 
 constexpr int kRowPitch = 34;
 constexpr int kRowHeight = 28;
