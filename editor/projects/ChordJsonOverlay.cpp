@@ -99,6 +99,12 @@ ChordJsonOverlay::ChordJsonOverlay()
     pasteHint.setColour (juce::Label::textColourId, kTitleColour);
     addChildComponent (pasteHint);
 
+    outlineReset.onExpiry = [this]
+    {
+        setOutlineColour (kOutlineColour, kFocusedOutlineColour);
+        repaint();
+    };
+
     errorLabel.setColour (juce::Label::textColourId, kErrorColour);
     errorLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     addAndMakeVisible (errorLabel);
@@ -141,15 +147,7 @@ void ChordJsonOverlay::showError (const juce::String& message)
 {
     errorLabel.setText (message, juce::dontSendNotification);
     setOutlineColour (kErrorColour, kErrorColour);
-
-    juce::Timer::callAfterDelay (kErrorOutlineMs, [safeThis = juce::Component::SafePointer (this)]
-    {
-        if (safeThis == nullptr)
-            return;
-
-        safeThis->setOutlineColour (kOutlineColour, kFocusedOutlineColour);
-        safeThis->repaint();
-    });
+    outlineReset.startTimer (kErrorOutlineMs);
 }
 
 //==============================================================================

@@ -57,5 +57,19 @@ private:
     void close();
     void setOutlineColour (juce::Colour outline, juce::Colour focusedOutline);
 
+    // Puts the outline back after an error; stops with the overlay.
+    struct OutlineReset : juce::Timer
+    {
+        std::function<void()> onExpiry;
+
+        void timerCallback() override
+        {
+            stopTimer();
+            onExpiry();
+        }
+    };
+
+    OutlineReset outlineReset;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordJsonOverlay)
 };

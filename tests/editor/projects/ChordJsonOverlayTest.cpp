@@ -142,7 +142,7 @@ TEST_F (ChordOverlayTest, PasteTakesOnlyRecognisedJson)
 
     for (const auto& refused : { juce::String ("42"), juce::String ("[]"), juce::String ("not json"),
                                  juce::String ("[{\"progression\": \"C\"}, {}]"), deep,
-                                 juce::String::fromUTF8 (invalidBytes, static_cast<int> (sizeof (invalidBytes))) })
+                                 rawText (invalidBytes, sizeof (invalidBytes)) })
     {
         juce::SystemClipboard::copyTextToClipboard (refused);
         click (overlay.pasteButton);

@@ -4,11 +4,14 @@
 #include "editor/projects/ChordPresetSections.h"
 #include "engine/ProgressionTokens.h"
 #include "processor/VelmoranProcessor.h"
+#include "tests/editor/projects/ProjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velmoran::test::rawText;
+
 ChordPresetText read (const juce::String& text)
 {
     return ChordPresetText::read (text);
@@ -141,7 +144,7 @@ TEST (ChordPresetText, HostileTextGivesAMessage)
         { juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000), "Invalid JSON syntax." },
         { juce::String::repeatedString ("{\"a\":", 50000) + "1" + juce::String::repeatedString ("}", 50000),
           "Invalid JSON syntax." },
-        { juce::String::fromUTF8 (invalidBytes, static_cast<int> (sizeof (invalidBytes))), "Invalid JSON syntax." },
+        { rawText (invalidBytes, sizeof (invalidBytes)), "Invalid JSON syntax." },
         { "-", "Invalid JSON syntax." },
         { "[-]", "Invalid JSON syntax." },
         { "[99999999999999999999999999]", "Error in array item 0: JSON must be an object." },

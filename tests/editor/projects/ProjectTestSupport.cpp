@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace velmoran::test
 {
 namespace
 {
-juce::String hashOf (const juce::File& file)
+// A fingerprint of the file's bytes; quicker than SHA-256 on the 50 MB file in sanitizer builds.
+juce::String fingerprintOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    return file.loadFileAsData (bytes) ? projectBytesHash (bytes) : juce::String ("unreadable");
+
+    if (! file.loadFileAsData (bytes))
+        return "unreadable";
+
+    const std::string_view view (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return juce::String (static_cast<juce::int64> (bytes.getSize())) + ":"
+           + juce::String::toHexString (static_cast<juce::int64> (std::hash<std::string_view> {} (view)));
 }
 } // namespace
 
@@ -27,6 +36,11 @@ bool isSavedAtText (const juce::String& text)
 {
     static const std::regex pattern (R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}(Z|[+-]\d{2}:\d{2}))");
     return std::regex_match (text.toStdString(), pattern);
+}
+
+juce::String rawText (const char* bytes, size_t numBytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + numBytes));
 }
 
 juce::File makeProjectFolder()
@@ -70,7 +84,7 @@ DamagedProjectFiles writeDamagedFiles (const juce::File& folder)
     ::mkfifo (files.pipe.getFullPathName().toRawUTF8(), 0600);
 
     for (const auto& file : { files.damaged, files.empty, files.binary, files.huge, files.array, files.numberName })
-        files.hashes.add (hashOf (file));
+        files.fingerprints.add (fingerprintOf (file));
 
     return files;
 }
@@ -82,7 +96,7 @@ void DamagedProjectFiles::expectUnchanged() const
     for (const auto& file : { damaged, empty, binary, huge, array, numberName })
     {
         EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
-        EXPECT_EQ (hashOf (file), hashes[i++]) << file.getFileName();
+        EXPECT_EQ (fingerprintOf (file), fingerprints[i++]) << file.getFileName();
     }
 
     struct stat info {};

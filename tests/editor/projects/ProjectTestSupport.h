@@ -17,7 +17,7 @@ juce::File makeProjectFolder();
 
 void writeFile (const juce::File& file, const juce::String& text);
 
-/** Files in the projects folder that no project action may change, with their hashes. */
+/** Files in the projects folder that no project action may change, with fingerprints of their bytes. */
 struct DamagedProjectFiles
 {
     juce::File damaged;     // JSON cut short
@@ -28,11 +28,14 @@ struct DamagedProjectFiles
     juce::File numberName;  // an object whose name is 42, and nothing else
     juce::File pipe;        // a FIFO: reading it would wait for a writer
 
-    juce::StringArray hashes;
+    juce::StringArray fingerprints;
 
     /** Every file still exists with the bytes it had. */
     void expectUnchanged() const;
 };
 
 DamagedProjectFiles writeDamagedFiles (const juce::File& folder);
+
+/** Text holding these bytes as they are, valid UTF-8 or not (as text from outside may be). */
+juce::String rawText (const char* bytes, size_t numBytes);
 } // namespace velmoran::test
