@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string_view>
@@ -75,7 +76,11 @@ DamagedProjectFiles writeDamagedFiles (const juce::File& folder)
     {
         juce::FileOutputStream out (files.huge);
         out.writeText ("{\"name\": \"", false, false, nullptr);
-        out.writeRepeatedByte ('a', 50 * 1024 * 1024);
+        juce::MemoryBlock megabyte (1024 * 1024, false);
+        std::memset (megabyte.getData(), 'a', megabyte.getSize());
+
+        for (int i = 0; i < 50; ++i)
+            out.write (megabyte.getData(), megabyte.getSize());
         out.writeText ("\"}", false, false, nullptr);
     }
 
