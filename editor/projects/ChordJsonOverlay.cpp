@@ -1,6 +1,7 @@
 #include "editor/projects/ChordJsonOverlay.h"
 
 #include "editor/widgets/EditorPalette.h"
+#include "kit/services/SafeOpener.h"
 
 namespace
 {
@@ -58,16 +59,8 @@ ChordJsonOverlay::ChordJsonOverlay()
     setupAssistantButton (geminiButton, kGeminiIcon, "Get chord ideas from Gemini");
     setupAssistantButton (pasteButton, kPasteIcon, "Paste recognized Velmoran JSON from clipboard");
 
-    chatGptButton.onClick = [this]
-    {
-        if (onOpenChatGptAssistant)
-            onOpenChatGptAssistant();
-    };
-    geminiButton.onClick = [this]
-    {
-        if (onOpenGeminiAssistant)
-            onOpenGeminiAssistant();
-    };
+    chatGptButton.onClick = [this] { tarvik::SafeOpener::openWebAddress (assistantPages.chatGpt); };
+    geminiButton.onClick = [this] { tarvik::SafeOpener::openWebAddress (assistantPages.gemini); };
     pasteButton.onClick = [this] { pasteFromClipboard(); };
     pasteButton.onStateChange = [this]
     {

@@ -36,9 +36,15 @@ public:
     std::function<void (const std::vector<ChordPreset>&)> onApplyPresets;
     std::function<void()> onClosed;
 
-    // The assistant pages; the owner opens them through the desktop.
-    std::function<void()> onOpenChatGptAssistant;
-    std::function<void()> onOpenGeminiAssistant;
+    /** The chord assistant pages the two assistant buttons open in the browser (the owner
+        takes them from the service addresses); an empty address opens nothing. */
+    struct AssistantPages
+    {
+        juce::String chatGpt;
+        juce::String gemini;
+    };
+
+    AssistantPages assistantPages;
 
     // Children, reachable by the owner (it fills the text field and clears the error line
     // when it opens the overlay) and by tests.

@@ -3,6 +3,7 @@
 #include "editor/projects/ProjectEnvelope.h"
 #include "editor/projects/ProjectFiles.h"
 #include "kit/mcp/McpJson.h"
+#include "kit/services/SafeOpener.h"
 #include "processor/VelmoranProcessor.h"
 
 namespace
@@ -39,6 +40,8 @@ struct ProjectLibraryController::Outcome
 ProjectLibraryController::ProjectLibraryController (VelmoranProcessor& processorToUse, ProjectLibraryOverlay& overlayToUse)
     : processor (processorToUse), overlay (overlayToUse)
 {
+    // Through the safe opener: the folder's path never becomes part of a shell command.
+    revealFolder = [] (const juce::File& folder) { tarvik::SafeOpener::openFolder (folder); };
 }
 
 void ProjectLibraryController::connectOverlay()

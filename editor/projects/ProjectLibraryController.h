@@ -37,12 +37,12 @@ public:
     const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
     const juce::String& getCurrentProjectHash() const noexcept { return currentProjectHash; }
 
-    // Set by the editor.
+    // Set by the editor (revealFolder opens the file manager unless replaced).
     std::function<bool()> isFollowerLocked;                       // loads and the library do nothing while true
     std::function<void (const juce::String& text, juce::Colour colour, int holdMs)> showStatus;
     std::function<void()> beforeProjectApplied;                   // capture the undo snapshot
     std::function<void()> afterProjectApplied;                    // note the outside-change count, refresh
-    std::function<void (const juce::File& folder)> revealFolder;  // show the folder on the desktop
+    std::function<void (const juce::File& folder)> revealFolder;  // the desktop's file manager by default
 
 private:
     struct Outcome;

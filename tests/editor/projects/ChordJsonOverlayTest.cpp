@@ -3,6 +3,7 @@
 
 #include "editor/projects/ChordJsonOverlay.h"
 #include "tests/editor/projects/ProjectTestSupport.h"
+#include "tests/kit/services/StandInOpener.h"
 #include "tests/editor/support/EditorTestKit.h"
 
 namespace
@@ -161,21 +162,20 @@ TEST_F (ChordOverlayTest, PasteTakesOnlyRecognisedJson)
     EXPECT_TRUE (overlay.isVisible());
 }
 
-TEST_F (ChordOverlayTest, CloseEscapeAndTheAssistantButtons)
+TEST_F (ChordOverlayTest, CloseEscapeAndTheAssistantPages)
 {
     VELMORAN_REQUIRE_DISPLAY();
     TestWindow window (overlay);
-
-    int chatGpt = 0, gemini = 0;
-    overlay.onOpenChatGptAssistant = [&chatGpt] { ++chatGpt; };
-    overlay.onOpenGeminiAssistant = [&gemini] { ++gemini; };
+    StandInOpener opener;
 
     show();
     click (overlay.chatGptButton);
+    overlay.assistantPages = { "https://chat.example.invalid/chords", "https://gemini.example.invalid/chords?x=1" };
     click (overlay.geminiButton);
-    click (overlay.geminiButton);
-    EXPECT_EQ (chatGpt, 1);
-    EXPECT_EQ (gemini, 2);
+    click (overlay.chatGptButton);
+    EXPECT_EQ (opener.waitForLines (4).joinIntoString ("|"),
+               "call 1|https://gemini.example.invalid/chords?x=1|call 1|https://chat.example.invalid/chords")
+        << "an empty address opens nothing";
     EXPECT_TRUE (overlay.isVisible());
 
     typeInto ("{\"progression\": \"C\"}");

@@ -7,6 +7,7 @@
 #include "kit/mcp/McpJson.h"
 #include "processor/VelmoranProcessor.h"
 #include "tests/editor/projects/ProjectTestSupport.h"
+#include "tests/kit/services/StandInOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -486,15 +487,14 @@ TEST_F (ProjectLibraryTest, RefusedLoadsAndSaves)
     EXPECT_EQ (reveals, 0);
 }
 
-TEST_F (ProjectLibraryTest, OpenFolderCreatesItAndHandsItToTheDesktop)
+TEST_F (ProjectLibraryTest, OpenFolderCreatesItAndHandsItToTheFileManager)
 {
-    juce::File revealed;
-    controller.revealFolder = [&revealed] (const juce::File& shown) { revealed = shown; };
+    StandInOpener opener;
     ASSERT_FALSE (folder.exists());
 
     overlay.openFolderLink.onClick();
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (revealed, folder);
+    EXPECT_EQ (opener.waitForLines (2).joinIntoString ("|"), "call 1|" + folder.getFullPathName());
 }
 
 TEST_F (ProjectLibraryTest, FollowerLoadsNothingAndOpensNothing)
