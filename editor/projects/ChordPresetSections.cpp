@@ -47,17 +47,21 @@ SectionMode::SectionData toSection (const ChordPreset& preset, bool inPalette)
     return section;
 }
 
-SectionMode::SectionChain toSectionChain (const ChordPresetText& text)
+SectionMode::SectionChain sectionsForPreset (const ChordPreset& preset)
+{
+    return { { toSection (preset, false) } };
+}
+
+SectionMode::SectionChain sectionsForPalette (const std::vector<ChordPreset>& presets)
 {
     SectionMode::SectionChain chain;
-    const bool inPalette = text.kind == ChordPresetText::Kind::palette;
 
-    for (const auto& preset : text.presets)
+    for (const auto& preset : presets)
     {
         if (static_cast<int> (chain.sections.size()) >= VelmoranProcessor::kMaxSections)
             break;
 
-        chain.sections.push_back (toSection (preset, inPalette));
+        chain.sections.push_back (toSection (preset, true));
     }
 
     return chain;
@@ -95,8 +99,8 @@ void writeToProcessor (VelmoranProcessor& processor, const SectionMode::SectionC
     processor.applySection (chain.sections.front());
 }
 
-juce::String statusText (ChordPresetText::Kind kind)
+juce::String statusText (bool palette)
 {
-    return kind == ChordPresetText::Kind::palette ? "Status: Section Palette imported" : "Status: JSON preset applied";
+    return palette ? "Status: Section Palette imported" : "Status: JSON preset applied";
 }
 } // namespace ChordPresetSections

@@ -14,8 +14,12 @@ namespace ChordPresetSections
     empty inside a palette. */
 SectionMode::SectionData toSection (const ChordPreset& preset, bool inPalette);
 
-/** The new section list: one section for a preset, one per preset (32 at most) for a palette. */
-SectionMode::SectionChain toSectionChain (const ChordPresetText& text);
+/** The section list one preset becomes: that preset alone. */
+SectionMode::SectionChain sectionsForPreset (const ChordPreset& preset);
+
+/** The section list a palette becomes: one section per preset in order, 32 at most (the
+    rest are dropped); empty for an empty palette. */
+SectionMode::SectionChain sectionsForPalette (const std::vector<ChordPreset>& presets);
 
 /** The opener's JSON, multi-line: with at most one section, the section selected in the
     section row when it lies inside the list, else the edited state; with more, every section
@@ -28,6 +32,6 @@ juce::String openerText (const SectionMode::SectionChain& chain,
     selected section and the edited state. */
 void writeToProcessor (VelmoranProcessor& processor, const SectionMode::SectionChain& chain);
 
-/** "Status: JSON preset applied" or "Status: Section Palette imported". */
-juce::String statusText (ChordPresetText::Kind kind);
+/** "Status: JSON preset applied", or for a palette "Status: Section Palette imported". */
+juce::String statusText (bool palette);
 } // namespace ChordPresetSections

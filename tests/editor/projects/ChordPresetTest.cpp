@@ -251,28 +251,29 @@ TEST (ChordPresetSections, TempoNamesAndPaletteLimit)
     }
 
     const auto single = read (R"({"name": "", "progression": "C"})");
-    EXPECT_EQ (ChordPresetSections::toSectionChain (single).sections.at (0).name, "Custom");
+    ASSERT_EQ (ChordPresetSections::sectionsForPreset (single.presets.at (0)).sections.size(), 1u);
+    EXPECT_EQ (ChordPresetSections::sectionsForPreset (single.presets.at (0)).sections[0].name, "Custom");
 
     const auto palette = read (R"([{"name": "", "progression": "C"}])");
-    EXPECT_EQ (ChordPresetSections::toSectionChain (palette).sections.at (0).name, "");
+    EXPECT_EQ (ChordPresetSections::sectionsForPalette (palette.presets).sections.at (0).name, "");
+    EXPECT_TRUE (ChordPresetSections::sectionsForPalette ({}).sections.empty());
 
-    ChordPresetText forty;
-    forty.kind = ChordPresetText::Kind::palette;
+    std::vector<ChordPreset> forty;
 
     for (int i = 0; i < 40; ++i)
     {
         ChordPreset preset;
         preset.name = juce::String (i);
         preset.progression = "C";
-        forty.presets.push_back (preset);
+        forty.push_back (preset);
     }
 
-    const auto chain = ChordPresetSections::toSectionChain (forty);
+    const auto chain = ChordPresetSections::sectionsForPalette (forty);
     ASSERT_EQ (chain.sections.size(), 32u);
     EXPECT_EQ (chain.sections.back().name, "31");
 
-    EXPECT_EQ (ChordPresetSections::statusText (ChordPresetText::Kind::preset), "Status: JSON preset applied");
-    EXPECT_EQ (ChordPresetSections::statusText (ChordPresetText::Kind::palette), "Status: Section Palette imported");
+    EXPECT_EQ (ChordPresetSections::statusText (false), "Status: JSON preset applied");
+    EXPECT_EQ (ChordPresetSections::statusText (true), "Status: Section Palette imported");
 }
 
 TEST (ChordPresetSections, OpenerShowsOneSectionOrTheWholeList)
@@ -323,7 +324,7 @@ TEST (ChordPresetSections, OpenerTextAppliedUnchangedKeepsTheSection)
     section.baseOctave = 3;
 
     const auto text = ChordPresetSections::openerText ({ { section } }, {}, 0);
-    const auto applied = ChordPresetSections::toSectionChain (read (text));
+    const auto applied = ChordPresetSections::sectionsForPreset (readOne (text));
     ASSERT_EQ (applied.sections.size(), 1u);
 
     auto expected = section;
@@ -337,8 +338,8 @@ TEST (ChordPresetSections, WritingReplacesTheListAndTheEditedState)
     processor.setSectionChain ({ { SectionMode::SectionData(), SectionMode::SectionData() } });
     processor.setSelectedSectionViewIndex (1);
 
-    const auto chain = ChordPresetSections::toSectionChain (
-        read (R"([{"name": "One", "progression": "Dm G", "scale": "D Dorian"}, {"name": "Two", "progression": "C"}])"));
+    const auto chain = ChordPresetSections::sectionsForPalette (
+        read (R"([{"name": "One", "progression": "Dm G", "scale": "D Dorian"}, {"name": "Two", "progression": "C"}])").presets);
     ChordPresetSections::writeToProcessor (processor, chain);
 
     EXPECT_EQ (processor.getSectionChain(), chain);
