@@ -5,7 +5,8 @@
 
 namespace
 {
-const juce::Colour kScrimColour = juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xf0));
+const juce::Colour kScrimColour =
+    juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xf0));
 const juce::Colour kCardColour { EditorPalette::kDeepBackground };
 const juce::Colour kHeaderColour { EditorPalette::kBackground };
 const juce::Colour kStripColour { EditorPalette::kSurface };
@@ -19,7 +20,8 @@ const juce::Colour kErrorColour { EditorPalette::kError };
 constexpr int kErrorOutlineMs = 500;
 
 // A light rounded square carrying a knot of three interlaced loops.
-constexpr const char* kChatGptIcon = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
+constexpr const char* kChatGptIcon =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
   <rect x="1" y="1" width="22" height="22" rx="5" fill="#ececf1"/>
   <g fill="none" stroke="#202123" stroke-width="1.6">
     <ellipse cx="12" cy="12" rx="7" ry="3.2"/>
@@ -28,11 +30,13 @@ constexpr const char* kChatGptIcon = R"svg(<svg xmlns="http://www.w3.org/2000/sv
   </g>
 </svg>)svg";
 
-constexpr const char* kGeminiIcon = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
+constexpr const char* kGeminiIcon =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
   <path fill="#4285f4" d="M12 1.5C12.6 7 17 11.4 22.5 12C17 12.6 12.6 17 12 22.5C11.4 17 7 12.6 1.5 12C7 11.4 11.4 7 12 1.5Z"/>
 </svg>)svg";
 
-constexpr const char* kPasteIcon = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
+constexpr const char* kPasteIcon =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">
   <g fill="none" stroke="#cfd6ff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">
     <rect x="5" y="4" width="14" height="17" rx="2"/>
     <rect x="9" y="2" width="6" height="4" rx="1"/>
@@ -207,7 +211,8 @@ void ChordJsonOverlay::resized()
 }
 
 //==============================================================================
-void ChordJsonOverlay::setupAssistantButton (juce::DrawableButton& button, const char* svgText, const juce::String& tooltip)
+void ChordJsonOverlay::setupAssistantButton (juce::DrawableButton& button, const char* svgText,
+                                             const juce::String& tooltip)
 {
     button.setTooltip (tooltip);
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);

@@ -37,7 +37,8 @@ ProjectFileSummary summarise (const juce::File& file)
 
     if (const auto bytes = readProjectFileBytes (file))
     {
-        const auto json = tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
+        const auto json =
+            tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
 
         if (tarvik::McpJson::isObject (json))
         {
@@ -103,7 +104,8 @@ std::vector<ProjectLibraryOverlay::ProjectEntry> makeProjectEntries (const std::
         entries.push_back ({ file, std::move (summary.name), std::move (summary.description) });
     }
 
-    std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return naturallyBefore (a.name, b.name); });
+    std::sort (entries.begin(), entries.end(),
+               [] (const auto& a, const auto& b) { return naturallyBefore (a.name, b.name); });
     return entries;
 }
 
@@ -120,7 +122,8 @@ std::optional<juce::MemoryBlock> readProjectFileBytes (const juce::File& file)
     juce::MemoryBlock bytes;
 
     // One byte beyond the limit tells a file that grew meanwhile.
-    if (input.readIntoMemoryBlock (bytes, kMaximumProjectFileBytes + 1) > static_cast<size_t> (kMaximumProjectFileBytes))
+    if (input.readIntoMemoryBlock (bytes, kMaximumProjectFileBytes + 1)
+        > static_cast<size_t> (kMaximumProjectFileBytes))
         return std::nullopt;
 
     return bytes;
@@ -146,7 +149,8 @@ juce::File defaultProjectFileForName (const juce::File& folder, const juce::Stri
         baseName = baseName.dropLastCharacters (1);
 
     // Built from the path text: getChildFile would read a leading "~" as a home folder.
-    const juce::File target (folder.getFullPathName() + juce::File::getSeparatorString() + baseName + kProjectExtension);
+    const juce::File target (folder.getFullPathName() + juce::File::getSeparatorString() + baseName
+                             + kProjectExtension);
 
     if (target.getParentDirectory() != folder)
         return {};

@@ -37,7 +37,8 @@ struct ProjectLibraryController::Outcome
     }
 };
 
-ProjectLibraryController::ProjectLibraryController (VelmoranProcessor& processorToUse, ProjectLibraryOverlay& overlayToUse)
+ProjectLibraryController::ProjectLibraryController (VelmoranProcessor& processorToUse,
+                                                    ProjectLibraryOverlay& overlayToUse)
     : processor (processorToUse), overlay (overlayToUse)
 {
     // Through the safe opener: the folder's path never becomes part of a shell command.
@@ -46,7 +47,8 @@ ProjectLibraryController::ProjectLibraryController (VelmoranProcessor& processor
 
 void ProjectLibraryController::connectOverlay()
 {
-    overlay.onSave = [this] (const juce::String& name, const juce::String& description) { saveProject (name, description); };
+    overlay.onSave = [this] (const juce::String& name, const juce::String& description)
+    { saveProject (name, description); };
     overlay.onLoad = [this] (const juce::File& file) { loadProjectFile (file); };
     overlay.onDelete = [this] (const juce::File& file) { deleteProject (file); };
     overlay.onOpenFolder = [this] { openProjectFolder(); };
@@ -122,7 +124,8 @@ void ProjectLibraryController::saveProject (const juce::String& name, const juce
 
     if (const auto validity = processor.validatePortableProject (project); validity.failed())
     {
-        report (Outcome::failure ("Current project is invalid", "Current project is invalid: " + validity.getErrorMessage()));
+        report (Outcome::failure ("Current project is invalid",
+                                  "Current project is invalid: " + validity.getErrorMessage()));
         return;
     }
 
@@ -201,9 +204,11 @@ void ProjectLibraryController::writeProjectFile (const juce::File& target,
     const auto text = projectJsonText (createProjectEnvelope (projectId, name, description, project));
     // A hidden name that never ends in ".json": the framework's own temporary name would start
     // with the project's name, and a leading "~" there is read as a home folder.
-    juce::TemporaryFile temporary (target, target.getParentDirectory().getChildFile (".velmoran-save-" + juce::Uuid().toString() + ".tmp"));
+    juce::TemporaryFile temporary (
+        target, target.getParentDirectory().getChildFile (".velmoran-save-" + juce::Uuid().toString() + ".tmp"));
 
-    if (! temporary.getFile().replaceWithText (text, false, false, "\r\n") || ! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.getFile().replaceWithText (text, false, false, "\r\n")
+        || ! temporary.overwriteTargetFileWithTemporary())
     {
         report (Outcome::failure ("Could not save project", "Could not save project"));
         return;
@@ -231,7 +236,8 @@ void ProjectLibraryController::loadProjectFile (const juce::File& file)
         return;
     }
 
-    const auto envelope = tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
+    const auto envelope =
+        tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
 
     if (const auto check = checkProjectEnvelope (envelope); check.failed())
     {
@@ -285,7 +291,8 @@ void ProjectLibraryController::deleteProject (const juce::File& file)
 
     const auto selected = overlay.selectedIndex;
     const bool hasSelection = selected >= 0 && selected < static_cast<int> (overlay.entries.size());
-    refreshList (hasSelection ? overlay.entries[static_cast<size_t> (selected)].file.getFullPathName() : juce::String());
+    refreshList (hasSelection ? overlay.entries[static_cast<size_t> (selected)].file.getFullPathName()
+                              : juce::String());
 }
 
 void ProjectLibraryController::openProjectFolder()
@@ -332,7 +339,8 @@ void ProjectLibraryController::report (const Outcome& outcome)
 
 void ProjectLibraryController::refreshList (const juce::String& selectedPath)
 {
-    overlay.setProjectsKeepingSelection (makeProjectEntries (getSortedProjectFiles (getProjectDirectory())), selectedPath);
+    overlay.setProjectsKeepingSelection (makeProjectEntries (getSortedProjectFiles (getProjectDirectory())),
+                                         selectedPath);
 }
 
 bool ProjectLibraryController::followerLocked() const

@@ -4,19 +4,22 @@
 
 namespace
 {
-const juce::Colour kScrimColour = juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xd9));
+const juce::Colour kScrimColour =
+    juce::Colour (EditorPalette::kDeepBackground).withAlpha (static_cast<juce::uint8> (0xd9));
 const juce::Colour kPanelColour { EditorPalette::kDeepBackground };
 const juce::Colour kHeaderColour { EditorPalette::kBackground };
 const juce::Colour kBorderColour { EditorPalette::kMutedOutline };
 const juce::Colour kTextColour { EditorPalette::kText };
 const juce::Colour kLabelColour { EditorPalette::kSecondaryText };
 const juce::Colour kMutedTextColour { EditorPalette::kMutedText };
-const juce::Colour kDividerColour = juce::Colour (EditorPalette::kSurfacePressed).withAlpha (static_cast<juce::uint8> (0x6b));
+const juce::Colour kDividerColour =
+    juce::Colour (EditorPalette::kSurfacePressed).withAlpha (static_cast<juce::uint8> (0x6b));
 const juce::Colour kAccentColour { EditorPalette::kAccent };
 const juce::Colour kButtonColour { EditorPalette::kSurface };
 const juce::Colour kSelectedRowColour { EditorPalette::kSurfaceHover };
 const juce::Colour kRowTextColour = juce::Colour (EditorPalette::kText).withAlpha (static_cast<juce::uint8> (0xe0));
-const juce::Colour kDestructiveColour = juce::Colour (EditorPalette::kError).withAlpha (static_cast<juce::uint8> (0x5c));
+const juce::Colour kDestructiveColour =
+    juce::Colour (EditorPalette::kError).withAlpha (static_cast<juce::uint8> (0x5c));
 const juce::Colour kSuccessColour { EditorPalette::kSuccess };
 const juce::Colour kErrorColour { EditorPalette::kError };
 
@@ -270,23 +273,19 @@ void ProjectLibraryOverlay::resized()
     const auto nameHeight = juce::jmin (32, ph - 271);
     nameField.setBounds (rightX, py + 99, rightW, nameHeight);
 
+    // Below the name field: a gap, the description label, a gap, and the field takes the rest
+    // (down to py + ph - 172), each cut to what is left.
     auto left = ph - 271 - nameHeight;
-    auto y = py + 99 + nameHeight;
-    const auto take = [&left, &y] (int wanted)
-    {
-        const auto amount = juce::jmax (0, juce::jmin (wanted, left));
-        const auto top = y;
-        left -= amount;
-        y += amount;
-        return std::pair { top, amount };
-    };
+    const auto gapAbove = juce::jlimit (0, juce::jmax (0, left), 10);
+    left -= gapAbove;
+    const auto labelHeight = juce::jlimit (0, juce::jmax (0, left), 18);
+    left -= labelHeight;
+    const auto gapBelow = juce::jlimit (0, juce::jmax (0, left), 4);
+    left -= gapBelow;
 
-    take (10);
-    const auto [labelY, labelHeight] = take (18);
+    const auto labelY = py + 99 + nameHeight + gapAbove;
     descriptionLabel.setBounds (rightX, labelY, rightW, labelHeight);
-    take (4);
-    const auto [fieldY, fieldHeight] = take (left);
-    descriptionField.setBounds (rightX, fieldY, rightW, fieldHeight);
+    descriptionField.setBounds (rightX, labelY + labelHeight + gapBelow, rightW, juce::jmax (0, left));
 
     statusLabel.setBounds (rightX, py + ph - 40, rightW, 22);
 
@@ -296,7 +295,8 @@ void ProjectLibraryOverlay::resized()
         loadButton.setBounds (rightX, py + ph - 116, rightW, 30);
         deleteButton.setBounds (rightX, py + ph - 78, rightW, 30);
 
-        for (auto* strip : std::initializer_list<juce::Component*> { &confirmationLabel, &confirmButton, &cancelButton })
+        for (auto* strip :
+             std::initializer_list<juce::Component*> { &confirmationLabel, &confirmButton, &cancelButton })
             strip->setBounds ({});
 
         return;

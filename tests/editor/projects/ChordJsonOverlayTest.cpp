@@ -98,8 +98,8 @@ TEST_F (ChordOverlayTest, AppliesTypedJsonOrShowsWhyNot)
     window.settle();
     savePng (captureOnScreen (overlay), "projects/chord-json-error");
 
-    EXPECT_TRUE (waitUntil ([this] { return overlay.jsonEditor.findColour (juce::TextEditor::outlineColourId) == kRestingOutline; },
-                            2000));
+    EXPECT_TRUE (waitUntil (
+        [this] { return overlay.jsonEditor.findColour (juce::TextEditor::outlineColourId) == kRestingOutline; }, 2000));
     EXPECT_NE (overlay.errorLabel.getText(), "") << "the message stays";
 
     typeInto ("42");
@@ -147,7 +147,8 @@ TEST_F (ChordOverlayTest, PasteTakesOnlyRecognisedJson)
     {
         juce::SystemClipboard::copyTextToClipboard (refused);
         click (overlay.pasteButton);
-        EXPECT_EQ (overlay.errorLabel.getText(), "Clipboard JSON is not recognized by Velmoran.") << refused.substring (0, 30);
+        EXPECT_EQ (overlay.errorLabel.getText(), "Clipboard JSON is not recognized by Velmoran.")
+            << refused.substring (0, 30);
         EXPECT_EQ (overlay.jsonEditor.getText(), "{\"progression\": \"mine\"}");
         EXPECT_TRUE (overlay.jsonEditor.hasKeyboardFocus (true));
     }
@@ -188,6 +189,7 @@ TEST_F (ChordOverlayTest, CloseEscapeAndTheAssistantPages)
     click (overlay.closeButton);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (closes, 2);
-    EXPECT_EQ (overlay.jsonEditor.getText(), "{\"progression\": \"C\"}") << "the owner clears the text, not the overlay";
+    EXPECT_EQ (overlay.jsonEditor.getText(), "{\"progression\": \"C\"}")
+        << "the owner clears the text, not the overlay";
 }
 } // namespace

@@ -34,26 +34,26 @@ TEST (ChordPresetText, MessagesForEveryRefusal)
         juce::String message;
     };
 
-    const Case cases[] {
-        { "", "Invalid JSON syntax." },
-        { "   ", "Invalid JSON syntax." },
-        { "{\"progression\": \"C\"", "Invalid JSON syntax." },
-        { "progression: C", "Invalid JSON syntax." },
-        { "42", "JSON must be an object or array." },
-        { "\"C F G\"", "JSON must be an object or array." },
-        { "true", "JSON must be an object or array." },
-        { "null", "JSON must be an object or array." },
-        { "{}", "Missing required field: \"progression\"." },
-        { "{\"name\": \"x\"}", "Missing required field: \"progression\"." },
-        { "{\"progression\": \"   \"}", "\"progression\" must not be empty." },
-        { "{\"progression\": \"C\", \"voicing\": \"Spread\"}", "Unknown voicing: \"Spread\". Valid: " + kValidVoicings },
-        { "{\"progression\": \"C\", \"body_voicing\": 3}", "Unknown body_voicing: \"3\". Valid: " + kValidVoicings },
-        { "{\"progression\": \"C\", \"arrangement\": {\"shimmer_mode\": \"Sparkle\"}}",
-          "Unknown shimmer_mode: \"Sparkle\". Valid: Off, Top, Color, Halo" },
-        { "[{\"progression\": \"C\"}, {\"progression\": \"F\"}, {\"name\": \"no chords\"}]",
-          "Error in array item 2: Missing required field: \"progression\"." },
-        { "[{\"progression\": \"C\"}, 7]", "Error in array item 1: JSON must be an object." },
-        { "[[{\"progression\": \"C\"}]]", "Error in array item 0: JSON must be an object." },
+    const Case cases[]{
+        {"", "Invalid JSON syntax."},
+        {"   ", "Invalid JSON syntax."},
+        {"{\"progression\": \"C\"", "Invalid JSON syntax."},
+        {"progression: C", "Invalid JSON syntax."},
+        {"42", "JSON must be an object or array."},
+        {"\"C F G\"", "JSON must be an object or array."},
+        {"true", "JSON must be an object or array."},
+        {"null", "JSON must be an object or array."},
+        {"{}", "Missing required field: \"progression\"."},
+        {"{\"name\": \"x\"}", "Missing required field: \"progression\"."},
+        {"{\"progression\": \"   \"}", "\"progression\" must not be empty."},
+        {"{\"progression\": \"C\", \"voicing\": \"Spread\"}", "Unknown voicing: \"Spread\". Valid: " + kValidVoicings},
+        {"{\"progression\": \"C\", \"body_voicing\": 3}", "Unknown body_voicing: \"3\". Valid: " + kValidVoicings},
+        {"{\"progression\": \"C\", \"arrangement\": {\"shimmer_mode\": \"Sparkle\"}}",
+         "Unknown shimmer_mode: \"Sparkle\". Valid: Off, Top, Color, Halo"},
+        {"[{\"progression\": \"C\"}, {\"progression\": \"F\"}, {\"name\": \"no chords\"}]",
+         "Error in array item 2: Missing required field: \"progression\"."},
+        {"[{\"progression\": \"C\"}, 7]", "Error in array item 1: JSON must be an object."},
+        {"[[{\"progression\": \"C\"}]]", "Error in array item 0: JSON must be an object."},
     };
 
     for (const auto& c : cases)
@@ -131,8 +131,27 @@ TEST (ChordPresetText, ArraysArePalettesEvenWhenEmpty)
 
 TEST (ChordPresetText, HostileTextGivesAMessage)
 {
-    const char invalidBytes[] = { '{', '"', 'p', 'r', 'o', 'g', 'r', 'e', 's', 's', 'i', 'o', 'n', '"', ':', '"',
-                                  static_cast<char> (0xc3), static_cast<char> (0x28), static_cast<char> (0xff), '"', '}' };
+    const char invalidBytes[] = {'{',
+                                 '"',
+                                 'p',
+                                 'r',
+                                 'o',
+                                 'g',
+                                 'r',
+                                 'e',
+                                 's',
+                                 's',
+                                 'i',
+                                 'o',
+                                 'n',
+                                 '"',
+                                 ':',
+                                 '"',
+                                 static_cast<char> (0xc3),
+                                 static_cast<char> (0x28),
+                                 static_cast<char> (0xff),
+                                 '"',
+                                 '}'};
 
     struct Case
     {
@@ -140,14 +159,15 @@ TEST (ChordPresetText, HostileTextGivesAMessage)
         const char* message;
     };
 
-    const Case cases[] {
-        { juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000), "Invalid JSON syntax." },
-        { juce::String::repeatedString ("{\"a\":", 50000) + "1" + juce::String::repeatedString ("}", 50000),
-          "Invalid JSON syntax." },
-        { rawText (invalidBytes, sizeof (invalidBytes)), "Invalid JSON syntax." },
-        { "-", "Invalid JSON syntax." },
-        { "[-]", "Invalid JSON syntax." },
-        { "[99999999999999999999999999]", "Error in array item 0: JSON must be an object." },
+    const Case cases[]{
+        {juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000),
+         "Invalid JSON syntax."},
+        {juce::String::repeatedString ("{\"a\":", 50000) + "1" + juce::String::repeatedString ("}", 50000),
+         "Invalid JSON syntax."},
+        {rawText (invalidBytes, sizeof (invalidBytes)), "Invalid JSON syntax."},
+        {"-", "Invalid JSON syntax."},
+        {"[-]", "Invalid JSON syntax."},
+        {"[99999999999999999999999999]", "Error in array item 0: JSON must be an object."},
     };
 
     for (const auto& c : cases)
@@ -339,7 +359,8 @@ TEST (ChordPresetSections, WritingReplacesTheListAndTheEditedState)
     processor.setSelectedSectionViewIndex (1);
 
     const auto chain = ChordPresetSections::sectionsForPalette (
-        read (R"([{"name": "One", "progression": "Dm G", "scale": "D Dorian"}, {"name": "Two", "progression": "C"}])").presets);
+        read (R"([{"name": "One", "progression": "Dm G", "scale": "D Dorian"}, {"name": "Two", "progression": "C"}])")
+            .presets);
     ChordPresetSections::writeToProcessor (processor, chain);
 
     EXPECT_EQ (processor.getSectionChain(), chain);

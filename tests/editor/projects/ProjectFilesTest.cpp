@@ -124,7 +124,8 @@ TEST (ProjectEnvelope, FirstFailingLoadCheckWins)
         else
             envelope.getDynamicObject()->setProperty (c.key, juce::JSON::fromString (c.json));
 
-        EXPECT_EQ (checkProjectEnvelope (envelope).getErrorMessage(), c.message) << c.key << " " << (c.json ? c.json : "");
+        EXPECT_EQ (checkProjectEnvelope (envelope).getErrorMessage(), c.message)
+            << c.key << " " << (c.json ? c.json : "");
     }
 
     // Both the plug-in and the identity are wrong: the plug-in is checked first.

@@ -121,7 +121,8 @@ TEST_F (ProjectLibraryTest, SaveWritesOneLineOfRawUtf8)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString(), expected);
-    EXPECT_EQ (bytes, juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8())) << "UTF-8, no byte-order mark";
+    EXPECT_EQ (bytes, juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()))
+        << "UTF-8, no byte-order mark";
 
     EXPECT_EQ (lastStatus(), "Status: Project saved - " + name);
     EXPECT_EQ (statuses.back().colour, juce::Colours::lightgreen);
@@ -155,7 +156,8 @@ TEST_F (ProjectLibraryTest, LoadingBringsBackTheWholeDocument)
     EXPECT_EQ (steps.joinIntoString ("|"), "before Other|after Intro|Status: Project loaded - Full");
     EXPECT_EQ (other.getSectionChain(), processor.getSectionChain());
     EXPECT_EQ (other.getSelectedSectionViewIndex(), 1);
-    EXPECT_EQ (juce::JSON::toString (other.exportPortableProject()), juce::JSON::toString (processor.exportPortableProject()));
+    EXPECT_EQ (juce::JSON::toString (other.exportPortableProject()),
+               juce::JSON::toString (processor.exportPortableProject()));
 
     const auto& sections = other.getSectionChain().sections;
     ASSERT_EQ (sections.size(), 2u);
@@ -459,7 +461,8 @@ TEST_F (ProjectLibraryTest, RefusedLoadsAndSaves)
     processor.setSectionChain ({ { section } });
     save ("Invalid");
     EXPECT_EQ (lastStatus(), "Status: Current project is invalid");
-    EXPECT_TRUE (overlay.statusLabel.getText().startsWith ("Current project is invalid: ")) << overlay.statusLabel.getText();
+    EXPECT_TRUE (overlay.statusLabel.getText().startsWith ("Current project is invalid: "))
+        << overlay.statusLabel.getText();
     EXPECT_GT (overlay.statusLabel.getText().length(), juce::String ("Current project is invalid: ").length());
     EXPECT_FALSE (folder.getChildFile ("Invalid.json").exists());
     EXPECT_EQ (controller.makeSupportSnapshot(), "");

@@ -252,7 +252,8 @@ TEST_F (LibraryOverlayTest, TwentyProjectsScroll)
     makeProjectFolder();
 
     for (int i = 1; i <= 20; ++i)
-        writeFile (folder.getChildFile ("Song " + juce::String (i) + ".json"), "{\"name\": \"Song " + juce::String (i) + "\"}");
+        writeFile (folder.getChildFile ("Song " + juce::String (i) + ".json"),
+                   "{\"name\": \"Song " + juce::String (i) + "\"}");
 
     TestWindow window (overlay);
     controller.openLibrary();
