@@ -1,17 +1,8 @@
 #include "editor/chord/ContextualChordSuggestionButton.h"
 
-namespace
-{
-const juce::Colour kFill { 0xff313244 };
-const juce::Colour kOnFill { 0x47cba6f7 };
-const juce::Colour kOutline { 0x9e585b70 };
-const juce::Colour kMarkedOutline { 0xd1cba6f7 };
-const juce::Colour kAccentBar { 0xc7cba6f7 };
-const juce::Colour kAccent { 0xffcba6f7 };
-const juce::Colour kText { 0xffcdd6f4 };
-const juce::Colour kReason { 0xffbac2de };
-const juce::Colour kDisabledReason { 0xff6c7086 };
-} // namespace
+#include "editor/chord/ChordEditorColours.h"
+
+using namespace ChordEditorColours;
 
 ContextualChordSuggestionButton::~ContextualChordSuggestionButton() = default;
 
@@ -40,7 +31,7 @@ void ContextualChordSuggestionButton::paintButton (juce::Graphics& g, bool highl
     const juce::Rectangle<float> r ((float) bounds.getX() + 0.5f, (float) bounds.getY() + 0.5f,
                                     (float) std::max (0, bounds.getWidth() - 1), (float) std::max (0, bounds.getHeight() - 1));
 
-    auto fill = on ? kOnFill : kFill;
+    auto fill = on ? kCardOnFill : kControl;
 
     if (down)
         fill = fill.brighter (0.1f);
@@ -50,7 +41,7 @@ void ContextualChordSuggestionButton::paintButton (juce::Graphics& g, bool highl
     g.setColour (enabled ? fill : fill.withMultipliedAlpha (0.45f));
     g.fillRoundedRectangle (r, 5.0f);
 
-    g.setColour (on || primary ? kMarkedOutline : kOutline);
+    g.setColour (on || primary ? kCardMarkedOutline : kCardOutline);
     g.drawRoundedRectangle (r, 5.0f, on ? 1.5f : 1.0f);
 
     if (primary)
@@ -72,7 +63,7 @@ void ContextualChordSuggestionButton::paintButton (juce::Graphics& g, bool highl
     g.drawFittedText (label, geometry.label, juce::Justification::centredLeft, 1);
 
     g.setFont (juce::Font (11.0f));
-    g.setColour (enabled ? kReason : kDisabledReason);
+    g.setColour (enabled ? kSubText : kDisabledText);
     g.drawFittedText (reason, geometry.reason, juce::Justification::centredLeft, 1);
 
     if (hasKeyboardFocus (true))

@@ -1,15 +1,8 @@
 #include "editor/chord/HoldToPreviewButton.h"
 
-namespace
-{
-const juce::Colour kFill { 0xff313244 };
-const juce::Colour kHeldFill { 0x3dcba6f7 };
-const juce::Colour kHoverFill { 0xff45475a };
-const juce::Colour kAccent { 0xffcba6f7 };
-const juce::Colour kOutline { 0xff585b70 };
-const juce::Colour kText { 0xffcdd6f4 };
-const juce::Colour kSubText { 0xffbac2de };
-} // namespace
+#include "editor/chord/ChordEditorColours.h"
+
+using namespace ChordEditorColours;
 
 HoldToPreviewButton::~HoldToPreviewButton() = default;
 
@@ -67,7 +60,7 @@ void HoldToPreviewButton::paintButton (juce::Graphics& g, bool highlighted, bool
     const auto h = bounds.getHeight();
     const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, (float) std::max (0, w - 1), (float) std::max (0, h - 1));
 
-    auto fill = (held || down) ? kHeldFill : (highlighted ? kHoverFill : kFill);
+    auto fill = (held || down) ? kHeldFill : (highlighted ? kControlHover : kControl);
     g.setColour (enabled ? fill : fill.withMultipliedAlpha (0.45f));
     g.fillRoundedRectangle (r, 5.0f);
 
