@@ -6,6 +6,7 @@ namespace ChordChoiceTables
 {
 const std::vector<ChordQualityChoice>& chordQualityChoices()
 {
+    // clang-format off
     static const std::vector<ChordQualityChoice> choices {
         { "", "major", "None" },           { "5", "5", "None" },
         { "m", "m", "None" },              { "sus2", "sus2", "None" },
@@ -36,29 +37,35 @@ const std::vector<ChordQualityChoice>& chordQualityChoices()
         { "maj7(#11)", "major", "maj7(#11)" }, { "maj9(#11)", "major", "maj9(#11)" },
         { "maj13(#11)", "major", "maj13(#11)" },
     };
+    // clang-format on
 
     return choices;
 }
 
 const std::array<QualityPadChoice, 7>& qualityPadChoices()
 {
-    static const std::array<QualityPadChoice, 7> pads { {
-        { "Maj", "major" }, { "Power", "5" }, { "Min", "m" }, { "Sus 2", "sus2" },
-        { "Sus 4", "sus4" }, { "Aug", "aug" }, { "Dim", "dim" },
-    } };
+    static const std::array<QualityPadChoice, 7> pads{{
+        {"Maj", "major"},
+        {"Power", "5"},
+        {"Min", "m"},
+        {"Sus 2", "sus2"},
+        {"Sus 4", "sus4"},
+        {"Aug", "aug"},
+        {"Dim", "dim"},
+    }};
 
     return pads;
 }
 
 const juce::StringArray& baseQualityChoices()
 {
-    static const juce::StringArray characters { "major", "5", "m", "sus2", "sus4", "aug", "dim" };
+    static const juce::StringArray characters{"major", "5", "m", "sus2", "sus4", "aug", "dim"};
     return characters;
 }
 
 const juce::StringArray& commonExtensionChoices()
 {
-    static const juce::StringArray colors { "None", "6", "add9", "7", "maj7", "9" };
+    static const juce::StringArray colors{"None", "6", "add9", "7", "maj7", "9"};
     return colors;
 }
 
@@ -69,10 +76,14 @@ const juce::StringArray& rootChoices()
 
 const std::array<DurationShortcut, 6>& durationShortcuts()
 {
-    static const std::array<DurationShortcut, 6> shortcuts { {
-        { "0.25 bar", "0.25" }, { "0.50 bar", "0.5" }, { "1 bar", "1" },
-        { "2 bars", "2" },      { "4 bars", "4" },     { "8 bars", "8" },
-    } };
+    static const std::array<DurationShortcut, 6> shortcuts{{
+        {"0.25 bar", "0.25"},
+        {"0.50 bar", "0.5"},
+        {"1 bar", "1"},
+        {"2 bars", "2"},
+        {"4 bars", "4"},
+        {"8 bars", "8"},
+    }};
 
     return shortcuts;
 }
@@ -102,7 +113,7 @@ juce::StringArray moreColorsOfCharacter (const juce::String& character)
     juce::StringArray colors;
 
     for (const auto& color : colorsOfCharacter (character))
-        if (! commonExtensionChoices().contains (color))
+        if (!commonExtensionChoices().contains (color))
             colors.add (color);
 
     return colors;

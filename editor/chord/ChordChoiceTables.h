@@ -9,7 +9,7 @@
     (its extension, "None" for none). */
 struct ChordQualityChoice
 {
-    juce::String symbol;      // written after the root, in the chord formulas' spelling
+    juce::String symbol; // written after the root, in the chord formulas' spelling
     juce::String character;
     juce::String color;
 };

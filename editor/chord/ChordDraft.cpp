@@ -51,7 +51,7 @@ juce::String ChordDraft::buildToken() const
     const auto length = durationValue();
     auto text = rest ? juce::String ("R") : displayText();
 
-    if (! explicitDuration && length == "1")
+    if (!explicitDuration && length == "1")
         return text;
 
     return text + ":" + length;

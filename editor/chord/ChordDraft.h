@@ -8,15 +8,15 @@
 */
 struct ChordDraft
 {
-    juce::String root { "C" };
-    juce::String character { "major" };   // a base character, or a quality the tables don't know
-    juce::String color { "None" };
-    juce::String slash { "None" };        // "None" or empty for no slash bass
+    juce::String root{"C"};
+    juce::String character{"major"}; // a base character, or a quality the tables don't know
+    juce::String color{"None"};
+    juce::String slash{"None"}; // "None" or empty for no slash bass
     bool rest = false;
-    juce::String lengthField { "1 bar" }; // what the length field shows or holds as typed
-    juce::String lengthText { "1" };      // the last valid length
-    juce::String markerText;              // the loaded token's surprise marker, kept as loaded
-    bool explicitDuration = false;        // the loaded token carried ":" and a length
+    juce::String lengthField{"1 bar"}; // what the length field shows or holds as typed
+    juce::String lengthText{"1"};      // the last valid length
+    juce::String markerText;           // the loaded token's surprise marker, kept as loaded
+    bool explicitDuration = false;     // the loaded token carried ":" and a length
 
     /** The quality symbol of the character and color; a color the character lacks is
         ignored and a character outside the tables is its own quality. */

@@ -10,7 +10,7 @@ void ChordDraftHistory::restart (const juce::String& openedToken)
 
 void ChordDraftHistory::record (const juce::String& token)
 {
-    if (! draftHistoryPrimed)
+    if (!draftHistoryPrimed)
     {
         lastDraftToken = token;
         draftHistoryPrimed = true;
@@ -25,8 +25,7 @@ void ChordDraftHistory::record (const juce::String& token)
     lastDraftToken = token;
 }
 
-std::optional<juce::String> ChordDraftHistory::step (std::vector<juce::String>& from,
-                                                     std::vector<juce::String>& to,
+std::optional<juce::String> ChordDraftHistory::step (std::vector<juce::String>& from, std::vector<juce::String>& to,
                                                      const juce::String& current)
 {
     if (from.empty())

@@ -10,8 +10,8 @@ struct ChordDraftHistory
 {
     static constexpr std::size_t kMaxEntries = 64;
 
-    std::vector<juce::String> draftUndoStack;   // newest last
-    std::vector<juce::String> draftRedoStack;   // newest last
+    std::vector<juce::String> draftUndoStack; // newest last
+    std::vector<juce::String> draftRedoStack; // newest last
     juce::String lastDraftToken;
     bool draftHistoryPrimed = false;
 
@@ -24,8 +24,7 @@ struct ChordDraftHistory
 
     /** Takes the newest entry of from; the current token goes onto to unless it equals the
         entry. Nothing when from is empty. */
-    static std::optional<juce::String> step (std::vector<juce::String>& from,
-                                             std::vector<juce::String>& to,
+    static std::optional<juce::String> step (std::vector<juce::String>& from, std::vector<juce::String>& to,
                                              const juce::String& current);
 
     /** Pushes, dropping the oldest entry beyond kMaxEntries. */

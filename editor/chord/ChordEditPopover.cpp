@@ -51,22 +51,30 @@ void styleBox (juce::ComboBox& box)
     box.setColour (juce::ComboBox::arrowColourId, kArrow);
 }
 
-void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font, juce::Colour colour)
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                 juce::Colour colour)
 {
     g.setFont (font);
     g.setColour (colour);
     g.drawFittedText (text, area, juce::Justification::centredLeft, 1);
 }
 
-void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font, juce::Colour colour)
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                juce::Colour colour)
 {
     g.setFont (font);
     g.setColour (colour);
     g.drawText (text, area, juce::Justification::centredLeft, true);
 }
 
-juce::Font bold (float height) { return juce::Font (height, juce::Font::bold); }
-juce::Font plain (float height) { return juce::Font (height); }
+juce::Font bold (float height)
+{
+    return juce::Font (height, juce::Font::bold);
+}
+juce::Font plain (float height)
+{
+    return juce::Font (height);
+}
 
 juce::StringArray itemTexts (const juce::ComboBox& box)
 {
@@ -83,7 +91,7 @@ juce::PopupMenu menuOf (const std::vector<ChordMenuItem>& items)
     juce::PopupMenu menu;
 
     for (size_t i = 0; i < items.size(); ++i)
-        menu.addItem ((int) i + 1, items[i].text, true, items[i].ticked);
+        menu.addItem ((int)i + 1, items[i].text, true, items[i].ticked);
 
     return menu;
 }
@@ -102,25 +110,30 @@ ChordEditPopover::ChordEditPopover()
     title = "Chord Progression Editor";
     setWantsKeyboardFocus (true);
 
-    for (auto* box : { &rootBox, &characterBox, &colorBox, &slashBox })
+    for (auto* box : {&rootBox, &characterBox, &colorBox, &slashBox})
         addChildComponent (*box);
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
              &previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &lengthEditor, &longerButton,
              &restButton, &applyButton, &insertBeforeButton, &insertAfterButton, &cancelButton, &easyButton,
-             &expertButton, &quickChordsButton, &holdToPreviewButton })
+             &expertButton, &quickChordsButton, &holdToPreviewButton})
         addAndMakeVisible (control);
 
-    for (auto& button : suggestionButtons) addAndMakeVisible (button);
-    for (auto& button : scaleChordButtons) addAndMakeVisible (button);
-    for (auto& pad : rootPads) addAndMakeVisible (pad);
-    for (auto& pad : characterPads) addAndMakeVisible (pad);
-    for (auto& pad : colorPads) addAndMakeVisible (pad);
+    for (auto& button : suggestionButtons)
+        addAndMakeVisible (button);
+    for (auto& button : scaleChordButtons)
+        addAndMakeVisible (button);
+    for (auto& pad : rootPads)
+        addAndMakeVisible (pad);
+    for (auto& pad : characterPads)
+        addAndMakeVisible (pad);
+    for (auto& pad : colorPads)
+        addAndMakeVisible (pad);
 
     rebuildScaleFitComboItems ("C", "major", "None");
     characterBox.setEditableText (true);
 
-    for (auto* box : { &rootBox, &characterBox, &colorBox, &slashBox })
+    for (auto* box : {&rootBox, &characterBox, &colorBox, &slashBox})
         box->setSelectedId (1, juce::dontSendNotification);
 
     // Slash and length rows: clicks step, right-clicks open the shortcut menus.
@@ -208,7 +221,7 @@ ChordEditPopover::ChordEditPopover()
             onPreviewStop();
     };
 
-    for (auto* box : { &rootBox, &characterBox, &colorBox, &slashBox })
+    for (auto* box : {&rootBox, &characterBox, &colorBox, &slashBox})
         styleBox (*box);
 
     lengthEditor.setColour (juce::TextEditor::backgroundColourId, kControl);
@@ -222,13 +235,18 @@ ChordEditPopover::ChordEditPopover()
     stylePlain (insertAfterButton, kText);
     stylePlain (cancelButton, kText);
 
-    for (auto& button : scaleChordButtons) stylePad (button);
-    for (auto& button : suggestionButtons) stylePad (button);
-    for (auto& pad : rootPads) stylePad (pad);
-    for (auto& pad : characterPads) stylePad (pad);
-    for (auto& pad : colorPads) stylePad (pad);
+    for (auto& button : scaleChordButtons)
+        stylePad (button);
+    for (auto& button : suggestionButtons)
+        stylePad (button);
+    for (auto& pad : rootPads)
+        stylePad (pad);
+    for (auto& pad : characterPads)
+        stylePad (pad);
+    for (auto& pad : colorPads)
+        stylePad (pad);
 
-    for (auto* button : { &previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &longerButton })
+    for (auto* button : {&previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &longerButton})
         stylePad (*button);
 
     previousSlashButton.setConnectedEdges (juce::Button::ConnectedOnRight);
@@ -241,24 +259,29 @@ ChordEditPopover::ChordEditPopover()
     quickChordsButton.setColour (juce::TextButton::textColourOffId, kQuickChordsText);
 
     for (int i = 0; i < 12; ++i)
-        rootPads[(size_t) i].setButtonText (rootChoices()[i]);
+        rootPads[(size_t)i].setButtonText (rootChoices()[i]);
 
     for (size_t i = 0; i < characterPads.size(); ++i)
         characterPads[i].setButtonText (qualityPadChoices()[i].label);
 
     for (int i = 0; i < 6; ++i)
-        colorPads[(size_t) i].setButtonText (commonExtensionChoices()[i]);
+        colorPads[(size_t)i].setButtonText (commonExtensionChoices()[i]);
 
     colorPads[6].setButtonText ("More");
 
-    for (auto& button : suggestionButtons) button.addListener (this);
-    for (auto& button : scaleChordButtons) button.addListener (this);
-    for (auto& pad : rootPads) pad.addListener (this);
-    for (auto& pad : characterPads) pad.addListener (this);
-    for (auto& pad : colorPads) pad.addListener (this);
+    for (auto& button : suggestionButtons)
+        button.addListener (this);
+    for (auto& button : scaleChordButtons)
+        button.addListener (this);
+    for (auto& pad : rootPads)
+        pad.addListener (this);
+    for (auto& pad : characterPads)
+        pad.addListener (this);
+    for (auto& pad : colorPads)
+        pad.addListener (this);
 
-    for (auto* button : { &restButton, &applyButton, &insertBeforeButton, &insertAfterButton, &cancelButton, &easyButton,
-                          &expertButton, &quickChordsButton })
+    for (auto* button : {&restButton, &applyButton, &insertBeforeButton, &insertAfterButton, &cancelButton, &easyButton,
+                         &expertButton, &quickChordsButton})
         button->addListener (this);
 
     keepFocusOnPanel (suggestionButtons);
@@ -267,10 +290,10 @@ ChordEditPopover::ChordEditPopover()
     keepFocusOnPanel (characterPads);
     keepFocusOnPanel (colorPads);
 
-    for (juce::Button* button : std::initializer_list<juce::Button*> {
+    for (juce::Button* button : std::initializer_list<juce::Button*>{
              &previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &longerButton, &restButton,
              &applyButton, &insertBeforeButton, &insertAfterButton, &cancelButton, &easyButton, &expertButton,
-             &quickChordsButton, &holdToPreviewButton })
+             &quickChordsButton, &holdToPreviewButton})
         button->setWantsKeyboardFocus (false);
 
     // Stable identities for the editor's tests and accessibility tools.
@@ -290,10 +313,14 @@ ChordEditPopover::ChordEditPopover()
     insertAfterButton.setComponentID ("insertAfter");
     cancelButton.setComponentID ("cancel");
 
-    for (size_t i = 0; i < suggestionButtons.size(); ++i) suggestionButtons[i].setComponentID ("suggestion" + juce::String (i));
-    for (size_t i = 0; i < rootPads.size(); ++i) rootPads[i].setComponentID ("root" + juce::String (i));
-    for (size_t i = 0; i < characterPads.size(); ++i) characterPads[i].setComponentID ("character" + juce::String (i));
-    for (size_t i = 0; i < colorPads.size(); ++i) colorPads[i].setComponentID ("color" + juce::String (i));
+    for (size_t i = 0; i < suggestionButtons.size(); ++i)
+        suggestionButtons[i].setComponentID ("suggestion" + juce::String (i));
+    for (size_t i = 0; i < rootPads.size(); ++i)
+        rootPads[i].setComponentID ("root" + juce::String (i));
+    for (size_t i = 0; i < characterPads.size(); ++i)
+        characterPads[i].setComponentID ("character" + juce::String (i));
+    for (size_t i = 0; i < colorPads.size(); ++i)
+        colorPads[i].setComponentID ("color" + juce::String (i));
 
     refreshScaleChordSuggestions();
     refreshPadStates();
@@ -320,14 +347,29 @@ ChordDraft ChordEditPopover::currentDraft() const
 
 ChordSlot ChordEditPopover::currentSlot() const
 {
-    return { contextTokens, contextIndex, hasContext };
+    return {contextTokens, contextIndex, hasContext};
 }
 
-juce::String ChordEditPopover::buildToken() const { return currentDraft().buildToken(); }
-juce::String ChordEditPopover::currentChordDisplayText() const { return currentDraft().displayText(); }
-juce::String ChordEditPopover::selectedChordQuality() const { return currentDraft().quality(); }
-juce::String ChordEditPopover::currentDurationValue() const { return currentDraft().durationValue(); }
-juce::String ChordEditPopover::durationDisplayText (const juce::String& length) { return ChordLength::displayText (length); }
+juce::String ChordEditPopover::buildToken() const
+{
+    return currentDraft().buildToken();
+}
+juce::String ChordEditPopover::currentChordDisplayText() const
+{
+    return currentDraft().displayText();
+}
+juce::String ChordEditPopover::selectedChordQuality() const
+{
+    return currentDraft().quality();
+}
+juce::String ChordEditPopover::currentDurationValue() const
+{
+    return currentDraft().durationValue();
+}
+juce::String ChordEditPopover::durationDisplayText (const juce::String& length)
+{
+    return ChordLength::displayText (length);
+}
 
 void ChordEditPopover::setComboText (juce::ComboBox& box, const juce::String& text)
 {
@@ -404,17 +446,22 @@ void ChordEditPopover::clearChordSelection()
     applyButton.setButtonText ("Apply & Close");
     applyButton.setVisible (true);
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
              &insertBeforeButton, &insertAfterButton, &rootBox, &characterBox, &colorBox, &slashBox,
              &previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &lengthEditor, &longerButton,
-             &restButton, &easyButton, &expertButton, &quickChordsButton, &holdToPreviewButton })
+             &restButton, &easyButton, &expertButton, &quickChordsButton, &holdToPreviewButton})
         control->setVisible (false);
 
-    for (auto& button : suggestionButtons) button.setVisible (false);
-    for (auto& button : scaleChordButtons) button.setVisible (false);
-    for (auto& pad : rootPads) pad.setVisible (false);
-    for (auto& pad : characterPads) pad.setVisible (false);
-    for (auto& pad : colorPads) pad.setVisible (false);
+    for (auto& button : suggestionButtons)
+        button.setVisible (false);
+    for (auto& button : scaleChordButtons)
+        button.setVisible (false);
+    for (auto& pad : rootPads)
+        pad.setVisible (false);
+    for (auto& pad : characterPads)
+        pad.setVisible (false);
+    for (auto& pad : colorPads)
+        pad.setVisible (false);
 
     updateContextualSuggestionButtons();
     setVisible (true);
@@ -432,7 +479,7 @@ void ChordEditPopover::clearChordSelection()
 //==============================================================================
 void ChordEditPopover::notifyDraftChanged()
 {
-    if (suppressDraftNotifications || restoringDraft || ! editing)
+    if (suppressDraftNotifications || restoringDraft || !editing)
         return;
 
     const auto token = buildToken();
@@ -457,12 +504,12 @@ void ChordEditPopover::applyCurrentToken()
 
 bool ChordEditPopover::popDraftHistory (std::vector<juce::String>& from, std::vector<juce::String>& to)
 {
-    if (! editing)
+    if (!editing)
         return false;
 
     const auto target = ChordDraftHistory::step (from, to, buildToken());
 
-    if (! target.has_value())
+    if (!target.has_value())
         return false;
 
     {
@@ -494,7 +541,7 @@ bool ChordEditPopover::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
 
-    if ((key.getKeyCode() == 'Z' || key.getKeyCode() == 'z') && mods.isCtrlDown() && ! mods.isAltDown())
+    if ((key.getKeyCode() == 'Z' || key.getKeyCode() == 'z') && mods.isCtrlDown() && !mods.isAltDown())
     {
         const auto redo = mods.isShiftDown();
 
@@ -508,7 +555,7 @@ bool ChordEditPopover::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (key.getKeyCode() == juce::KeyPress::returnKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    if (key.getKeyCode() == juce::KeyPress::returnKey && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown())
     {
         applyCurrentToken();
         return true;
@@ -520,28 +567,33 @@ bool ChordEditPopover::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void ChordEditPopover::updateModeVisibility()
 {
-    easyButton.setToggleState (! expertMode, juce::dontSendNotification);
+    easyButton.setToggleState (!expertMode, juce::dontSendNotification);
     expertButton.setToggleState (expertMode, juce::dontSendNotification);
 
-    for (auto* box : { &rootBox, &characterBox, &colorBox, &slashBox })
+    for (auto* box : {&rootBox, &characterBox, &colorBox, &slashBox})
         box->setVisible (false);
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
-             &previousSlashButton, &slashButton, &nextSlashButton, &shorterButton, &lengthEditor, &longerButton,
-             &restButton, &easyButton, &expertButton })
+    for (juce::Component* control :
+         std::initializer_list<juce::Component*>{&previousSlashButton, &slashButton, &nextSlashButton, &shorterButton,
+                                                 &lengthEditor, &longerButton, &restButton, &easyButton, &expertButton})
         control->setVisible (editing);
 
     quickChordsButton.setVisible (editing && expertMode);
     holdToPreviewButton.setVisible (editing);
 
-    for (auto& button : suggestionButtons) button.setVisible (editing && ! expertMode);
-    for (auto& button : scaleChordButtons) button.setVisible (false);
+    for (auto& button : suggestionButtons)
+        button.setVisible (editing && !expertMode);
+    for (auto& button : scaleChordButtons)
+        button.setVisible (false);
 
     const auto padsShown = editing && expertMode;
 
-    for (auto& pad : rootPads) pad.setVisible (padsShown);
-    for (auto& pad : characterPads) pad.setVisible (padsShown);
-    for (auto& pad : colorPads) pad.setVisible (padsShown);
+    for (auto& pad : rootPads)
+        pad.setVisible (padsShown);
+    for (auto& pad : characterPads)
+        pad.setVisible (padsShown);
+    for (auto& pad : colorPads)
+        pad.setVisible (padsShown);
 
     updateContextualSuggestionButtons();
     refreshScaleChordSuggestions();
@@ -549,14 +601,14 @@ void ChordEditPopover::updateModeVisibility()
 
 void ChordEditPopover::updateControlState()
 {
-    if (! editing)
+    if (!editing)
         return;
 
-    const auto enabled = ! restButton.getToggleState();
+    const auto enabled = !restButton.getToggleState();
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
-             &rootBox, &characterBox, &colorBox, &slashBox, &previousSlashButton, &slashButton, &nextSlashButton,
-             &holdToPreviewButton })
+    for (juce::Component* control :
+         std::initializer_list<juce::Component*>{&rootBox, &characterBox, &colorBox, &slashBox, &previousSlashButton,
+                                                 &slashButton, &nextSlashButton, &holdToPreviewButton})
         control->setEnabled (enabled);
 
     refreshPadStates();
@@ -569,7 +621,7 @@ void ChordEditPopover::refreshPerformanceControls()
 
     const auto length = currentDurationValue();
 
-    if (! lengthEditor.hasKeyboardFocus (true))
+    if (!lengthEditor.hasKeyboardFocus (true))
         lengthEditor.setText (durationDisplayText (length), false);
 
     shorterButton.setEnabled (ChordLength::canStepShorter (length));
@@ -622,12 +674,13 @@ void ChordEditPopover::refreshScaleChordSuggestions()
     for (size_t i = 0; i < scaleChordButtons.size(); ++i)
     {
         scaleChordButtons[i].setVisible (false);
-        scaleChordButtons[i].setButtonText (i < scaleChordSuggestions.size() ? scaleChordSuggestions[i].label : juce::String());
+        scaleChordButtons[i].setButtonText (i < scaleChordSuggestions.size() ? scaleChordSuggestions[i].label
+                                                                             : juce::String());
     }
 
     quickChordsButton.setButtonText (ChordScaleFit::quickChordsButtonText (keyName, scaleName));
     quickChordsButton.setTooltip (ChordScaleFit::quickChordsTooltip (keyName, scaleName));
-    quickChordsButton.setEnabled (! scaleChordSuggestions.empty());
+    quickChordsButton.setEnabled (!scaleChordSuggestions.empty());
 
     if (editing)
     {
@@ -635,8 +688,9 @@ void ChordEditPopover::refreshScaleChordSuggestions()
         const auto quality = selectedChordQuality();
 
         for (size_t i = 0; i < scaleChordButtons.size(); ++i)
-            scaleChordButtons[i].setToggleState (i < scaleChordSuggestions.size() && scaleChordSuggestions[i].root == root
-                                                     && scaleChordSuggestions[i].quality == quality,
+            scaleChordButtons[i].setToggleState (i < scaleChordSuggestions.size() &&
+                                                     scaleChordSuggestions[i].root == root &&
+                                                     scaleChordSuggestions[i].quality == quality,
                                                  juce::dontSendNotification);
     }
 
@@ -646,7 +700,8 @@ void ChordEditPopover::refreshScaleChordSuggestions()
     repaint();
 }
 
-void ChordEditPopover::rebuildScaleFitComboItems (const juce::String& root, const juce::String& quality, const juce::String& slash)
+void ChordEditPopover::rebuildScaleFitComboItems (const juce::String& root, const juce::String& quality,
+                                                  const juce::String& slash)
 {
     const juce::ScopedValueSetter<bool> rebuilding (updatingComboItems, true);
 
@@ -665,27 +720,29 @@ void ChordEditPopover::rebuildScaleFitComboItems (const juce::String& root, cons
     setQualityControls (quality);
 }
 
-void ChordEditPopover::colourComboItemsForScaleFit (juce::ComboBox& box, const std::function<bool (const juce::String&)>& fits)
+void ChordEditPopover::colourComboItemsForScaleFit (juce::ComboBox& box,
+                                                    const std::function<bool (const juce::String&)>& fits)
 {
     for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
     {
         auto& item = it.getItem();
-        const auto marked = item.itemID != 0 && item.text != "None" && ! fits (item.text);
+        const auto marked = item.itemID != 0 && item.text != "None" && !fits (item.text);
         item.colour = marked ? kOffKey : juce::Colour();
     }
 }
 
 void ChordEditPopover::refreshScaleFitHighlights()
 {
-    if (! editing)
+    if (!editing)
         return;
 
-    if (! updatingComboItems)
+    if (!updatingComboItems)
         rebuildScaleFitComboItems (rootBox.getText().trim(), selectedChordQuality(), slashBox.getText().trim());
 
     const auto root = rootBox.getText().trim();
     const auto character = characterBox.getText().trim();
-    const auto noteFits = [this] (const juce::String& note) { return ChordScaleFit::noteFits (keyName, scaleName, note); };
+    const auto noteFits = [this] (const juce::String& note)
+    { return ChordScaleFit::noteFits (keyName, scaleName, note); };
 
     colourComboItemsForScaleFit (rootBox, noteFits);
     colourComboItemsForScaleFit (slashBox, noteFits);
@@ -694,7 +751,7 @@ void ChordEditPopover::refreshScaleFitHighlights()
     colourComboItemsForScaleFit (colorBox, [&] (const juce::String& color)
                                  { return ChordScaleFit::colorFits (keyName, scaleName, root, character, color); });
 
-    for (auto* box : { &rootBox, &slashBox, &characterBox, &colorBox })
+    for (auto* box : {&rootBox, &slashBox, &characterBox, &colorBox})
     {
         box->setColour (juce::ComboBox::textColourId, kText);
         box->repaint();
@@ -703,8 +760,9 @@ void ChordEditPopover::refreshScaleFitHighlights()
     const auto quality = selectedChordQuality();
 
     for (size_t i = 0; i < scaleChordButtons.size(); ++i)
-        scaleChordButtons[i].setToggleState (i < scaleChordSuggestions.size() && scaleChordSuggestions[i].root == root
-                                                 && scaleChordSuggestions[i].quality == quality,
+        scaleChordButtons[i].setToggleState (i < scaleChordSuggestions.size() &&
+                                                 scaleChordSuggestions[i].root == root &&
+                                                 scaleChordSuggestions[i].quality == quality,
                                              juce::dontSendNotification);
 
     updateContextualSuggestionButtons();
@@ -713,7 +771,7 @@ void ChordEditPopover::refreshScaleFitHighlights()
 
 void ChordEditPopover::refreshPadStates()
 {
-    if (! editing)
+    if (!editing)
         return;
 
     const auto states = ChordScaleFit::padStatesFor (currentDraft(), keyName, scaleName);
@@ -726,9 +784,12 @@ void ChordEditPopover::refreshPadStates()
         pad.setColour (juce::TextButton::textColourOffId, state.fits ? kText : kOffKey);
     };
 
-    for (size_t i = 0; i < rootPads.size(); ++i) apply (rootPads[i], states.roots[i]);
-    for (size_t i = 0; i < characterPads.size(); ++i) apply (characterPads[i], states.characters[i]);
-    for (size_t i = 0; i < colorPads.size(); ++i) apply (colorPads[i], states.colors[i]);
+    for (size_t i = 0; i < rootPads.size(); ++i)
+        apply (rootPads[i], states.roots[i]);
+    for (size_t i = 0; i < characterPads.size(); ++i)
+        apply (characterPads[i], states.characters[i]);
+    for (size_t i = 0; i < colorPads.size(); ++i)
+        apply (colorPads[i], states.colors[i]);
 
     colorPads[6].setButtonText ("More");
     refreshPerformanceControls();
@@ -748,13 +809,14 @@ juce::String ChordEditPopover::contextualSuggestionReason (std::size_t position)
 
 void ChordEditPopover::refreshContextualSuggestions()
 {
-    contextualSuggestions = ContextualSuggestions::makeSuggestions (moodGenerator, currentSlot(), moodName, keyName, scaleName);
+    contextualSuggestions =
+        ContextualSuggestions::makeSuggestions (moodGenerator, currentSlot(), moodName, keyName, scaleName);
     updateContextualSuggestionButtons();
 }
 
 void ChordEditPopover::updateContextualSuggestionButtons()
 {
-    const auto show = editing && ! expertMode;
+    const auto show = editing && !expertMode;
     const auto root = rootBox.getText().trim();
     const auto quality = selectedChordQuality();
     const auto rest = restButton.getToggleState();
@@ -769,7 +831,7 @@ void ChordEditPopover::updateContextualSuggestionButtons()
         button.label = entry != nullptr ? entry->label : juce::String();
         button.reason = entry != nullptr ? entry->reason : juce::String();
         button.primary = entry != nullptr && i == 0;
-        button.setToggleState (entry != nullptr && entry->root == root && entry->quality == quality && ! rest,
+        button.setToggleState (entry != nullptr && entry->root == root && entry->quality == quality && !rest,
                                juce::dontSendNotification);
         button.repaint();
     }
@@ -850,7 +912,7 @@ void ChordEditPopover::buttonClicked (juce::Button* button)
     {
         if (button == &rootPads[i])
         {
-            setComboText (rootBox, rootChoices()[(int) i]);
+            setComboText (rootBox, rootChoices()[(int)i]);
             finishPadChoice();
             return;
         }
@@ -877,7 +939,7 @@ void ChordEditPopover::buttonClicked (juce::Button* button)
                 return;
             }
 
-            setComboText (colorBox, commonExtensionChoices()[(int) i]);
+            setComboText (colorBox, commonExtensionChoices()[(int)i]);
             finishPadChoice();
             return;
         }
@@ -917,16 +979,19 @@ void ChordEditPopover::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void ChordEditPopover::showMenu (juce::PopupMenu menu, juce::Component* anchor, std::function<void (ChordEditPopover&, int)> onChosen)
+void ChordEditPopover::showMenu (juce::PopupMenu menu, juce::Component* anchor,
+                                 std::function<void (ChordEditPopover&, int)> onChosen)
 {
-    const auto options = tarvik::PopupMenuPlacement::placeWithinEditor (juce::PopupMenu::Options().withTargetComponent (anchor));
+    const auto options =
+        tarvik::PopupMenuPlacement::placeWithinEditor (juce::PopupMenu::Options().withTargetComponent (anchor));
 
-    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<ChordEditPopover> (this), onChosen] (int result)
-    {
-        // The panel may be gone or have moved on by the time a menu closes.
-        if (safe != nullptr && result != 0)
-            onChosen (*safe, result);
-    });
+    menu.showMenuAsync (options,
+                        [safe = juce::Component::SafePointer<ChordEditPopover> (this), onChosen] (int result)
+                        {
+                            // The panel may be gone or have moved on by the time a menu closes.
+                            if (safe != nullptr && result != 0)
+                                onChosen (*safe, result);
+                        });
 }
 
 void ChordEditPopover::showQuickChordsMenu()
@@ -937,10 +1002,10 @@ void ChordEditPopover::showQuickChordsMenu()
     showMenu (menuOf (ChordEditorMenus::quickChordItems (scaleChordSuggestions, currentDraft())), &quickChordsButton,
               [] (ChordEditPopover& panel, int result)
               {
-                  if (! panel.editing || result < 1 || result > (int) panel.scaleChordSuggestions.size())
+                  if (!panel.editing || result < 1 || result > (int)panel.scaleChordSuggestions.size())
                       return;
 
-                  const auto chord = panel.scaleChordSuggestions[(size_t) result - 1];
+                  const auto chord = panel.scaleChordSuggestions[(size_t)result - 1];
                   setComboText (panel.rootBox, chord.root);
                   panel.setQualityControls (chord.quality);
                   panel.restButton.setToggleState (false, juce::dontSendNotification);
@@ -976,10 +1041,10 @@ void ChordEditPopover::showDurationMenu (juce::Component* anchor)
               {
                   const auto& shortcuts = durationShortcuts();
 
-                  if (result < 1 || result > (int) shortcuts.size())
+                  if (result < 1 || result > (int)shortcuts.size())
                       return;
 
-                  panel.lengthText = shortcuts[(size_t) result - 1].value;
+                  panel.lengthText = shortcuts[(size_t)result - 1].value;
                   panel.showLength (panel.lengthText);
                   panel.refreshPerformanceControls();
                   panel.notifyDraftChanged();
@@ -1030,11 +1095,16 @@ void ChordEditPopover::resized()
     holdToPreviewButton.setBounds (layout.holdToPreview);
     quickChordsButton.setBounds (layout.quickChords);
 
-    for (auto& button : scaleChordButtons) button.setBounds ({});
-    for (size_t i = 0; i < suggestionButtons.size(); ++i) suggestionButtons[i].setBounds (layout.suggestions[i]);
-    for (size_t i = 0; i < rootPads.size(); ++i) rootPads[i].setBounds (layout.rootPads[i]);
-    for (size_t i = 0; i < characterPads.size(); ++i) characterPads[i].setBounds (layout.characterPads[i]);
-    for (size_t i = 0; i < colorPads.size(); ++i) colorPads[i].setBounds (layout.colorPads[i]);
+    for (auto& button : scaleChordButtons)
+        button.setBounds ({});
+    for (size_t i = 0; i < suggestionButtons.size(); ++i)
+        suggestionButtons[i].setBounds (layout.suggestions[i]);
+    for (size_t i = 0; i < rootPads.size(); ++i)
+        rootPads[i].setBounds (layout.rootPads[i]);
+    for (size_t i = 0; i < characterPads.size(); ++i)
+        characterPads[i].setBounds (layout.characterPads[i]);
+    for (size_t i = 0; i < colorPads.size(); ++i)
+        colorPads[i].setBounds (layout.colorPads[i]);
 }
 
 void ChordEditPopover::paint (juce::Graphics& g)
@@ -1051,9 +1121,9 @@ void ChordEditPopover::paint (juce::Graphics& g)
     g.drawText ("Chord Builder", kMargin, 0, width - 2 * kMargin, 45, juce::Justification::centredLeft, true);
 
     g.setColour (kPanelOutline);
-    g.drawRoundedRectangle (1.0f, 1.0f, (float) std::max (0, width - 2), (float) std::max (0, height - 2), 6.0f, 1.0f);
+    g.drawRoundedRectangle (1.0f, 1.0f, (float)std::max (0, width - 2), (float)std::max (0, height - 2), 6.0f, 1.0f);
 
-    if (! editing)
+    if (!editing)
     {
         g.setFont (bold (15.0f));
         g.setColour (kSubText);
@@ -1066,8 +1136,8 @@ void ChordEditPopover::paint (juce::Graphics& g)
     }
 
     const auto layout = ChordEditorLayout::measure (width);
-    drawLabel (g, "HARMONY", { kMargin, 52, layout.mainWidth, 18 }, bold (12.0f), kText);
-    drawLabel (g, "PERFORMANCE", { layout.sideX, 52, layout.sideWidth, 18 }, bold (12.0f), kAccent);
+    drawLabel (g, "HARMONY", {kMargin, 52, layout.mainWidth, 18}, bold (12.0f), kText);
+    drawLabel (g, "PERFORMANCE", {layout.sideX, 52, layout.sideWidth, 18}, bold (12.0f), kAccent);
 
     if (height - 9 > 51)
     {
@@ -1075,10 +1145,10 @@ void ChordEditPopover::paint (juce::Graphics& g)
         g.fillRect (layout.sideX - 9, 51, 1, height - 60);
     }
 
-    drawLabel (g, "CURRENT CHORD", { kMargin, 76, 100, 12 }, plain (9.5f), kCurrentChordLabel);
-    drawLabel (g, "SLASH CHORD", { layout.sideX, 82, layout.sideWidth, 12 }, plain (9.5f), kFieldLabel);
-    drawLabel (g, "LENGTH", { layout.sideX, 147, layout.sideWidth, 12 }, plain (9.5f), kFieldLabel);
-    drawLabel (g, "REST", { layout.sideX, 205, layout.sideWidth, 12 }, plain (9.5f), kFieldLabel);
+    drawLabel (g, "CURRENT CHORD", {kMargin, 76, 100, 12}, plain (9.5f), kCurrentChordLabel);
+    drawLabel (g, "SLASH CHORD", {layout.sideX, 82, layout.sideWidth, 12}, plain (9.5f), kFieldLabel);
+    drawLabel (g, "LENGTH", {layout.sideX, 147, layout.sideWidth, 12}, plain (9.5f), kFieldLabel);
+    drawLabel (g, "REST", {layout.sideX, 205, layout.sideWidth, 12}, plain (9.5f), kFieldLabel);
 
     if (expertMode)
         paintExpertSummary (g);
@@ -1089,10 +1159,10 @@ void ChordEditPopover::paint (juce::Graphics& g)
 void ChordEditPopover::paintExpertSummary (juce::Graphics& g)
 {
     const auto mainWidth = ChordEditorLayout::measure (getWidth()).mainWidth;
-    const auto summaryWidth = std::min ({ mainWidth, 176, mainWidth * 55 / 100 });
+    const auto summaryWidth = std::min ({mainWidth, 176, mainWidth * 55 / 100});
     const auto draft = currentDraft();
 
-    drawFitted (g, currentChordDisplayText(), { kMargin, 89, summaryWidth, 43 }, bold (34.0f), kText);
+    drawFitted (g, currentChordDisplayText(), {kMargin, 89, summaryWidth, 43}, bold (34.0f), kText);
 
     g.setColour (kSeparator);
     g.fillRect (summaryWidth + 27, 86, 1, 46);
@@ -1101,7 +1171,7 @@ void ChordEditPopover::paintExpertSummary (juce::Graphics& g)
     const auto recipeWidth = kMargin + mainWidth - recipeX;
     juce::String recipe ("Silence");
 
-    if (! draft.rest)
+    if (!draft.rest)
     {
         juce::StringArray parts;
         parts.add (draft.root);
@@ -1120,25 +1190,25 @@ void ChordEditPopover::paintExpertSummary (juce::Graphics& g)
         recipe = parts.joinIntoString (" + ");
     }
 
-    drawFitted (g, recipe, { recipeX, 89, recipeWidth, 22 }, bold (13.0f), kRecipe);
+    drawFitted (g, recipe, {recipeX, 89, recipeWidth, 22}, bold (13.0f), kRecipe);
 
     const auto fits = ChordScaleFit::draftFits (draft, keyName, scaleName);
-    drawFitted (g, (fits ? "Fits " : "Outside ") + keyName + " " + scaleName, { recipeX, 111, recipeWidth, 21 }, plain (10.0f),
-                fits ? kAccent : kOutsideKey);
+    drawFitted (g, (fits ? "Fits " : "Outside ") + keyName + " " + scaleName, {recipeX, 111, recipeWidth, 21},
+                plain (10.0f), fits ? kAccent : kOutsideKey);
 
-    drawLabel (g, "ROOT", { kMargin, 137, 50, 12 }, plain (9.5f), kFieldLabel);
+    drawLabel (g, "ROOT", {kMargin, 137, 50, 12}, plain (9.5f), kFieldLabel);
     g.setColour (kLegendDot);
-    g.fillEllipse ((float) (mainWidth - 51), 140.0f, 5.0f, 5.0f);
-    drawLabel (g, "Outside key", { mainWidth - 42, 136, 67, 13 }, plain (9.0f), kLegendDot);
+    g.fillEllipse ((float)(mainWidth - 51), 140.0f, 5.0f, 5.0f);
+    drawLabel (g, "Outside key", {mainWidth - 42, 136, 67, 13}, plain (9.0f), kLegendDot);
 
-    drawLabel (g, "CHARACTER", { kMargin, 204, mainWidth, 12 }, plain (9.5f), kFieldLabel);
-    drawLabel (g, "COLOR", { kMargin, 249, mainWidth, 12 }, plain (9.5f), kFieldLabel);
+    drawLabel (g, "CHARACTER", {kMargin, 204, mainWidth, 12}, plain (9.5f), kFieldLabel);
+    drawLabel (g, "COLOR", {kMargin, 249, mainWidth, 12}, plain (9.5f), kFieldLabel);
 }
 
 void ChordEditPopover::paintEasyContext (juce::Graphics& g)
 {
     const auto mainWidth = ChordEditorLayout::measure (getWidth()).mainWidth;
-    drawFitted (g, currentChordDisplayText(), { kMargin, 89, mainWidth, 38 }, bold (32.0f), kText);
+    drawFitted (g, currentChordDisplayText(), {kMargin, 89, mainWidth, 38}, bold (32.0f), kText);
 
     struct ContextNode
     {
@@ -1147,21 +1217,23 @@ void ChordEditPopover::paintEasyContext (juce::Graphics& g)
         bool current = false;
     };
 
-    const auto textOf = [] (const EditableProgressionToken* token)
-    { return token == nullptr ? juce::String() : (token->isRest ? juce::String ("Rest") : chordSymbolForToken (*token)); };
+    const auto textOf = [] (const EditableProgressionToken* token) {
+        return token == nullptr ? juce::String()
+                                : (token->isRest ? juce::String ("Rest") : chordSymbolForToken (*token));
+    };
 
     const auto slot = currentSlot();
     std::vector<ContextNode> nodes;
 
     if (const auto previous = textOf (slot.previousToken()); previous.isNotEmpty())
-        nodes.push_back ({ "PREVIOUS", previous });
+        nodes.push_back ({"PREVIOUS", previous});
 
-    nodes.push_back ({ hasContext ? "REPLACE" : "NEW", currentChordDisplayText(), true });
+    nodes.push_back ({hasContext ? "REPLACE" : "NEW", currentChordDisplayText(), true});
 
     if (const auto next = textOf (slot.nextToken()); next.isNotEmpty())
-        nodes.push_back ({ "NEXT", next });
+        nodes.push_back ({"NEXT", next});
 
-    const auto count = (int) nodes.size();
+    const auto count = (int)nodes.size();
     const auto nodeWidth = (mainWidth - std::max (0, count - 1) * 18) / std::max (count, 1);
     const auto cells = ChordEditorLayout::row (kMargin, 135, mainWidth, 39, count, nodeWidth, 18);
 
@@ -1169,23 +1241,23 @@ void ChordEditPopover::paintEasyContext (juce::Graphics& g)
     {
         const auto& node = nodes[i];
         const auto cell = cells[i];
-        const auto x = (float) cell.getX();
+        const auto x = (float)cell.getX();
         const auto w = cell.getWidth();
 
         g.setColour (node.current ? kCurrentNodeFill : kControl);
-        g.fillRoundedRectangle (x, 135.0f, (float) w, 39.0f, 5.0f);
+        g.fillRoundedRectangle (x, 135.0f, (float)w, 39.0f, 5.0f);
         g.setColour (node.current ? kCurrentNodeOutline : kNodeOutline);
-        g.drawRoundedRectangle (x + 0.5f, 135.5f, (float) std::max (0, w - 1), 38.0f, 5.0f, node.current ? 1.4f : 1.0f);
+        g.drawRoundedRectangle (x + 0.5f, 135.5f, (float)std::max (0, w - 1), 38.0f, 5.0f, node.current ? 1.4f : 1.0f);
 
-        drawLabel (g, node.label, { cell.getX() + 10, 137, std::max (0, w - 20), 11 }, plain (8.5f), kSecondaryText);
-        drawFitted (g, node.chordText, { cell.getX() + 10, 147, std::max (0, w - 20), 25 }, bold (13.0f), kText);
+        drawLabel (g, node.label, {cell.getX() + 10, 137, std::max (0, w - 20), 11}, plain (8.5f), kSecondaryText);
+        drawFitted (g, node.chordText, {cell.getX() + 10, 147, std::max (0, w - 20), 25}, bold (13.0f), kText);
 
         if (i + 1 < nodes.size())
         {
             g.setColour (kConnector);
-            g.drawLine ((float) cell.getRight() + 3.0f, 154.0f, (float) cells[i + 1].getX() - 3.0f, 154.0f, 1.2f);
+            g.drawLine ((float)cell.getRight() + 3.0f, 154.0f, (float)cells[i + 1].getX() - 3.0f, 154.0f, 1.2f);
         }
     }
 
-    drawLabel (g, "SUGGESTIONS", { kMargin, 181, mainWidth, 12 }, plain (9.5f), kFieldLabel);
+    drawLabel (g, "SUGGESTIONS", {kMargin, 181, mainWidth, 12}, plain (9.5f), kFieldLabel);
 }

@@ -41,7 +41,7 @@ public:
     //==============================================================================
     std::function<void (int index, const juce::String& token)> onApply;
     std::function<void (int index, const juce::String& token, bool before)> onInsert;
-    std::function<void()> onCancel;   // the panel has hidden itself already
+    std::function<void()> onCancel; // the panel has hidden itself already
     std::function<void (int index, const juce::String& token)> onDraftChanged;
     std::function<void (bool redo)> onUndoRedo;
     std::function<void()> onModeChanged;
@@ -51,11 +51,11 @@ public:
     //==============================================================================
     // Context the host writes before it refreshes or opens the panel.
     std::vector<EditableProgressionToken> contextTokens;
-    juce::String moodName { "Space" };
-    juce::String keyName { "C" };
-    juce::String scaleName { "Major" };   // normalised by the host
-    int contextIndex = 0;                 // the slot's position in contextTokens; negative for none
-    bool hasContext = false;              // the slot is an existing chord (editing), not a new one
+    juce::String moodName{"Space"};
+    juce::String keyName{"C"};
+    juce::String scaleName{"Major"}; // normalised by the host
+    int contextIndex = 0;            // the slot's position in contextTokens; negative for none
+    bool hasContext = false;         // the slot is an existing chord (editing), not a new one
 
     //==============================================================================
     /** Loads a token into the draft and shows the panel in front with keyboard focus.
@@ -98,8 +98,14 @@ public:
     int scaleDegreeForToken (const EditableProgressionToken& token) const;
     juce::String contextualSuggestionReason (std::size_t position) const;
 
-    const std::vector<ContextualChordSuggestion>& getContextualSuggestions() const noexcept { return contextualSuggestions; }
-    const std::vector<ScaleLens::ChordSuggestion>& getScaleChordSuggestions() const noexcept { return scaleChordSuggestions; }
+    const std::vector<ContextualChordSuggestion>& getContextualSuggestions() const noexcept
+    {
+        return contextualSuggestions;
+    }
+    const std::vector<ScaleLens::ChordSuggestion>& getScaleChordSuggestions() const noexcept
+    {
+        return scaleChordSuggestions;
+    }
 
     //==============================================================================
     void showQuickChordsMenu();
@@ -109,9 +115,13 @@ public:
 
     //==============================================================================
     static void setComboText (juce::ComboBox& box, const juce::String& text);
-    static void colourComboItemsForScaleFit (juce::ComboBox& box, const std::function<bool (const juce::String&)>& fits);
+    static void colourComboItemsForScaleFit (juce::ComboBox& box,
+                                             const std::function<bool (const juce::String&)>& fits);
 
-    static const std::vector<ChordQualityChoice>& chordQualityChoices() { return ChordChoiceTables::chordQualityChoices(); }
+    static const std::vector<ChordQualityChoice>& chordQualityChoices()
+    {
+        return ChordChoiceTables::chordQualityChoices();
+    }
     static const std::array<QualityPadChoice, 7>& qualityPadChoices() { return ChordChoiceTables::qualityPadChoices(); }
     static const juce::StringArray& baseQualityChoices() { return ChordChoiceTables::baseQualityChoices(); }
     static const juce::StringArray& commonExtensionChoices() { return ChordChoiceTables::commonExtensionChoices(); }
@@ -135,7 +145,8 @@ private:
     void showLength (const juce::String& length);
     void takeTypedLength();
     void endHeldPreview();
-    void showMenu (juce::PopupMenu menu, juce::Component* anchor, std::function<void (ChordEditPopover&, int)> onChosen);
+    void showMenu (juce::PopupMenu menu, juce::Component* anchor,
+                   std::function<void (ChordEditPopover&, int)> onChosen);
     void paintExpertSummary (juce::Graphics& g);
     void paintEasyContext (juce::Graphics& g);
 
@@ -163,10 +174,10 @@ private:
     bool editing = true;
     bool explicitDuration = false;
     bool suppressDraftNotifications = false;
-    juce::String lengthText { "1" };
+    juce::String lengthText{"1"};
     juce::String markerText;
     bool updatingComboItems = false;
-    ChordDraftHistory history;   // draftUndoStack, draftRedoStack, lastDraftToken, draftHistoryPrimed
+    ChordDraftHistory history; // draftUndoStack, draftRedoStack, lastDraftToken, draftHistoryPrimed
     bool restoringDraft = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordEditPopover)

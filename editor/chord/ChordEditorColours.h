@@ -10,7 +10,7 @@ namespace ChordEditorColours
 {
 inline juce::Colour palette (juce::uint32 argb, int alpha = 0xff)
 {
-    return juce::Colour (argb).withAlpha ((juce::uint8) alpha);
+    return juce::Colour (argb).withAlpha ((juce::uint8)alpha);
 }
 
 inline const juce::Colour kPanel = palette (EditorPalette::kDeepBackground);
@@ -22,7 +22,7 @@ inline const juce::Colour kText = palette (EditorPalette::kText);
 inline const juce::Colour kQuickChordsText = palette (EditorPalette::kText, 0xe0);
 inline const juce::Colour kSubText = palette (EditorPalette::kSecondaryText);
 inline const juce::Colour kSecondaryText = palette (EditorPalette::kMutedText);
-inline const juce::Colour kDisabledText { 0xff6c7086 };
+inline const juce::Colour kDisabledText{0xff6c7086};
 inline const juce::Colour kAccent = palette (EditorPalette::kAccent);
 inline const juce::Colour kOutline = palette (EditorPalette::kSurfacePressed);
 inline const juce::Colour kArrow = palette (EditorPalette::kAccent, 0xc7);

@@ -6,11 +6,12 @@ constexpr int kMargin = 25;
 constexpr int kColumnGap = 17;
 
 // Root pad indices of the black and the white keys.
-constexpr std::array<int, 5> kBlackKeys { 1, 3, 6, 8, 10 };
-constexpr std::array<int, 7> kWhiteKeys { 0, 2, 4, 5, 7, 9, 11 };
+constexpr std::array<int, 5> kBlackKeys{1, 3, 6, 8, 10};
+constexpr std::array<int, 7> kWhiteKeys{0, 2, 4, 5, 7, 9, 11};
 } // namespace
 
-std::vector<ChordEditorLayout::Rect> ChordEditorLayout::row (int x, int y, int totalWidth, int height, int count, int cellWidth, int gap)
+std::vector<ChordEditorLayout::Rect> ChordEditorLayout::row (int x, int y, int totalWidth, int height, int count,
+                                                             int cellWidth, int gap)
 {
     std::vector<Rect> cells;
     Rect area (x, y, std::max (0, totalWidth), height);
@@ -55,7 +56,7 @@ ChordEditorLayout ChordEditorLayout::compute (int width, bool editing, bool expe
     layout.easy = tabs.removeFromLeft (72);
     layout.expert = tabs.removeFromRight (72);
 
-    if (! editing)
+    if (!editing)
         return layout;
 
     const auto sideRow = [&] (int y, Rect& left, Rect& middle, Rect& right)
@@ -68,14 +69,14 @@ ChordEditorLayout ChordEditorLayout::compute (int width, bool editing, bool expe
 
     sideRow (97, layout.previousSlash, layout.slash, layout.nextSlash);
     sideRow (161, layout.shorter, layout.length, layout.longer);
-    layout.rest = { layout.sideX, 219, layout.sideWidth, 29 };
-    layout.holdToPreview = { layout.sideX, 264, layout.sideWidth, 61 };
+    layout.rest = {layout.sideX, 219, layout.sideWidth, 29};
+    layout.holdToPreview = {layout.sideX, 264, layout.sideWidth, 61};
 
     const auto mainWidth = layout.mainWidth;
 
-    if (! expertMode)
+    if (!expertMode)
     {
-        layout.suggestions[0] = { kMargin, 197, mainWidth, 23 };
+        layout.suggestions[0] = {kMargin, 197, mainWidth, 23};
         Rect band (kMargin, 220, mainWidth, 324 - 220);
 
         for (size_t i = 1; i < layout.suggestions.size(); ++i)
@@ -90,7 +91,7 @@ ChordEditorLayout ChordEditorLayout::compute (int width, bool editing, bool expe
     const auto place = [] (auto& targets, const auto& indices, const std::vector<Rect>& cells)
     {
         for (size_t i = 0; i < cells.size(); ++i)
-            targets[(size_t) indices[i]] = cells[i];
+            targets[(size_t)indices[i]] = cells[i];
     };
 
     place (layout.rootPads, kBlackKeys, row (63, 151, mainWidth - 76, 21, 5, (mainWidth - 100) / 5, 6));
@@ -102,6 +103,6 @@ ChordEditorLayout ChordEditorLayout::compute (int width, bool editing, bool expe
     const auto colors = row (kMargin, 263, mainWidth, 25, 7, (mainWidth - 12) / 7, 2);
     std::copy (colors.begin(), colors.end(), layout.colorPads.begin());
 
-    layout.quickChords = { kMargin, 298, mainWidth, 27 };
+    layout.quickChords = {kMargin, 298, mainWidth, 27};
     return layout;
 }

@@ -17,7 +17,7 @@ struct ChordEditorLayout
     int sideWidth = 0;
     int sideX = 25;
     int mainWidth = 0;
-    int step = 29;   // width of the step buttons beside the slash and length controls
+    int step = 29; // width of the step buttons beside the slash and length controls
 
     Rect cancel, apply, easy, expert;
     Rect previousSlash, slash, nextSlash;

@@ -5,13 +5,14 @@
 
 namespace ChordEditorMenus
 {
-std::vector<ChordMenuItem> quickChordItems (const std::vector<ScaleLens::ChordSuggestion>& scaleChords, const ChordDraft& draft)
+std::vector<ChordMenuItem> quickChordItems (const std::vector<ScaleLens::ChordSuggestion>& scaleChords,
+                                            const ChordDraft& draft)
 {
     std::vector<ChordMenuItem> items;
     const auto quality = draft.quality();
 
     for (const auto& chord : scaleChords)
-        items.push_back ({ chord.label, chord.root == draft.root && chord.quality == quality });
+        items.push_back ({chord.label, chord.root == draft.root && chord.quality == quality});
 
     return items;
 }
@@ -21,7 +22,7 @@ std::vector<ChordMenuItem> slashItems (const juce::StringArray& boxItems, int se
     std::vector<ChordMenuItem> items;
 
     for (int i = 0; i < boxItems.size(); ++i)
-        items.push_back ({ boxItems[i], i == selectedIndex });
+        items.push_back ({boxItems[i], i == selectedIndex});
 
     return items;
 }
@@ -31,7 +32,7 @@ std::vector<ChordMenuItem> durationItems (const juce::String& currentLength)
     std::vector<ChordMenuItem> items;
 
     for (const auto& shortcut : ChordChoiceTables::durationShortcuts())
-        items.push_back ({ shortcut.label, ChordLength::sameBars (shortcut.value, currentLength) });
+        items.push_back ({shortcut.label, ChordLength::sameBars (shortcut.value, currentLength)});
 
     return items;
 }
@@ -41,7 +42,7 @@ std::vector<ChordMenuItem> extensionItems (const juce::StringArray& colors, cons
     std::vector<ChordMenuItem> items;
 
     for (const auto& color : colors)
-        items.push_back ({ color, color == selectedColor });
+        items.push_back ({color, color == selectedColor});
 
     return items;
 }

@@ -18,7 +18,8 @@ struct ChordMenuItem
 namespace ChordEditorMenus
 {
 /** The key's chords, the draft's chord ticked. */
-std::vector<ChordMenuItem> quickChordItems (const std::vector<ScaleLens::ChordSuggestion>& scaleChords, const ChordDraft& draft);
+std::vector<ChordMenuItem> quickChordItems (const std::vector<ScaleLens::ChordSuggestion>& scaleChords,
+                                            const ChordDraft& draft);
 
 /** The slash box's items in its order, its selected item ticked. */
 std::vector<ChordMenuItem> slashItems (const juce::StringArray& boxItems, int selectedIndex);

@@ -9,10 +9,10 @@ namespace ChordLength
 double leadingNumber (const juce::String& text)
 {
     double value = 0.0;
-    double scale = 0.0;   // 0 before the decimal point, then the place value of the next digit
+    double scale = 0.0; // 0 before the decimal point, then the place value of the next digit
     bool sawDigit = false;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
 
@@ -22,11 +22,11 @@ double leadingNumber (const juce::String& text)
             continue;
         }
 
-        if (! juce::CharacterFunctions::isDigit (c))
+        if (!juce::CharacterFunctions::isDigit (c))
             break;
 
         sawDigit = true;
-        const auto digit = (double) (c - '0');
+        const auto digit = (double)(c - '0');
 
         if (scale == 0.0)
         {

@@ -12,16 +12,14 @@ bool noteFits (const juce::String& key, const juce::String& scale, const juce::S
     return pitchClass >= 0 && ScaleLens::scaleContainsPitchClass (key, scale, pitchClass);
 }
 
-bool characterFits (const juce::String& key, const juce::String& scale, const juce::String& root, const juce::String& quality)
+bool characterFits (const juce::String& key, const juce::String& scale, const juce::String& root,
+                    const juce::String& quality)
 {
     return ScaleLens::qualityFitsScale (key, scale, root, quality);
 }
 
-bool colorFits (const juce::String& key,
-                const juce::String& scale,
-                const juce::String& root,
-                const juce::String& character,
-                const juce::String& color)
+bool colorFits (const juce::String& key, const juce::String& scale, const juce::String& root,
+                const juce::String& character, const juce::String& color)
 {
     const auto* choice = ChordChoiceTables::findQualityChoice (character, color);
     return choice == nullptr || characterFits (key, scale, root, choice->symbol);
@@ -53,7 +51,8 @@ juce::StringArray fittingFirst (const juce::StringArray& names, const std::funct
 
 juce::StringArray rootsInScaleOrder (const juce::String& key, const juce::String& scale)
 {
-    return fittingFirst (ChordChoiceTables::rootChoices(), [&] (const juce::String& note) { return noteFits (key, scale, note); });
+    return fittingFirst (ChordChoiceTables::rootChoices(),
+                         [&] (const juce::String& note) { return noteFits (key, scale, note); });
 }
 
 juce::StringArray charactersInScaleOrder (const juce::String& key, const juce::String& scale, const juce::String& root)
@@ -80,7 +79,7 @@ juce::String quickChordsTooltip (const juce::String& key, const juce::String& sc
 PadStates padStatesFor (const ChordDraft& draft, const juce::String& key, const juce::String& scale)
 {
     PadStates states;
-    const auto enabled = ! draft.rest;
+    const auto enabled = !draft.rest;
 
     const auto& roots = ChordChoiceTables::rootChoices();
 
@@ -88,7 +87,7 @@ PadStates padStatesFor (const ChordDraft& draft, const juce::String& key, const 
     {
         const auto& name = roots[k];
         const auto fits = noteFits (key, scale, name);
-        states.roots[(size_t) k] = { enabled, name == draft.root, fits, fitTooltip (name, fits, key, scale) };
+        states.roots[(size_t)k] = {enabled, name == draft.root, fits, fitTooltip (name, fits, key, scale)};
     }
 
     const auto& pads = ChordChoiceTables::qualityPadChoices();
@@ -96,8 +95,8 @@ PadStates padStatesFor (const ChordDraft& draft, const juce::String& key, const 
     for (size_t k = 0; k < pads.size(); ++k)
     {
         const auto fits = characterFits (key, scale, draft.root, pads[k].quality);
-        states.characters[k] = { enabled, pads[k].quality == draft.character, fits,
-                                 fitTooltip (pads[k].label, fits, key, scale) };
+        states.characters[k] = {enabled, pads[k].quality == draft.character, fits,
+                                fitTooltip (pads[k].label, fits, key, scale)};
     }
 
     const auto& common = ChordChoiceTables::commonExtensionChoices();
@@ -105,20 +104,20 @@ PadStates padStatesFor (const ChordDraft& draft, const juce::String& key, const 
     for (int k = 0; k < common.size(); ++k)
     {
         const auto& color = common[k];
-        auto& state = states.colors[(size_t) k];
+        auto& state = states.colors[(size_t)k];
 
         if (const auto* choice = ChordChoiceTables::findQualityChoice (draft.character, color))
-            state = { enabled, color == draft.color, characterFits (key, scale, draft.root, choice->symbol), {} };
+            state = {enabled, color == draft.color, characterFits (key, scale, draft.root, choice->symbol), {}};
         else
-            state = { false, false, true, {} };
+            state = {false, false, true, {}};
 
         state.tooltip = fitTooltip (color, state.fits, key, scale);
     }
 
-    const auto hasMore = ! ChordChoiceTables::moreColorsOfCharacter (draft.character).isEmpty();
+    const auto hasMore = !ChordChoiceTables::moreColorsOfCharacter (draft.character).isEmpty();
     const auto commonColor = common.contains (draft.color);
-    states.colors[6] = { enabled && hasMore, ! commonColor, true,
-                         commonColor ? juce::String ("More colors") : "More colors; selected: " + draft.color };
+    states.colors[6] = {enabled && hasMore, !commonColor, true,
+                        commonColor ? juce::String ("More colors") : "More colors; selected: " + draft.color};
     return states;
 }
 } // namespace ChordScaleFit

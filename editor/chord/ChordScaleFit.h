@@ -13,14 +13,12 @@ namespace ChordScaleFit
 bool noteFits (const juce::String& key, const juce::String& scale, const juce::String& note);
 
 /** Every tone of root plus quality lies in the scale of the key. */
-bool characterFits (const juce::String& key, const juce::String& scale, const juce::String& root, const juce::String& quality);
+bool characterFits (const juce::String& key, const juce::String& scale, const juce::String& root,
+                    const juce::String& quality);
 
 /** The quality of character and color fits; a color the character lacks counts as fitting. */
-bool colorFits (const juce::String& key,
-                const juce::String& scale,
-                const juce::String& root,
-                const juce::String& character,
-                const juce::String& color);
+bool colorFits (const juce::String& key, const juce::String& scale, const juce::String& root,
+                const juce::String& character, const juce::String& color);
 
 /** The draft's chord and slash bass fit (a rest always fits). */
 bool draftFits (const ChordDraft& draft, const juce::String& key, const juce::String& scale);

@@ -18,9 +18,9 @@ ContextualChordSuggestionButton::Geometry ContextualChordSuggestionButton::geome
     const auto remaining = u - marker - gap;
     const auto labelWidth = std::min (remaining, std::max (150, remaining * 2 / 5));
 
-    return { { (float) x + 12.0f + (float) marker / 2.0f, (float) y + 3.0f + (float) contentHeight / 2.0f },
-             { textX, y + 3, labelWidth, contentHeight },
-             { textX + labelWidth, y + 3, remaining - labelWidth, contentHeight } };
+    return {{(float)x + 12.0f + (float)marker / 2.0f, (float)y + 3.0f + (float)contentHeight / 2.0f},
+            {textX, y + 3, labelWidth, contentHeight},
+            {textX + labelWidth, y + 3, remaining - labelWidth, contentHeight}};
 }
 
 void ContextualChordSuggestionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -28,8 +28,9 @@ void ContextualChordSuggestionButton::paintButton (juce::Graphics& g, bool highl
     const auto enabled = isEnabled();
     const auto on = getToggleState();
     const auto bounds = getLocalBounds();
-    const juce::Rectangle<float> r ((float) bounds.getX() + 0.5f, (float) bounds.getY() + 0.5f,
-                                    (float) std::max (0, bounds.getWidth() - 1), (float) std::max (0, bounds.getHeight() - 1));
+    const juce::Rectangle<float> r ((float)bounds.getX() + 0.5f, (float)bounds.getY() + 0.5f,
+                                    (float)std::max (0, bounds.getWidth() - 1),
+                                    (float)std::max (0, bounds.getHeight() - 1));
 
     auto fill = on ? kCardOnFill : kControl;
 

@@ -10,25 +10,25 @@ int ChordSlot::previousPosition() const
     if (contextIndex < 0)
         return -1;
 
-    return std::min (contextIndex, (int) contextTokens.size()) - 1;
+    return std::min (contextIndex, (int)contextTokens.size()) - 1;
 }
 
 int ChordSlot::nextPosition() const
 {
-    const auto slot = std::max (0, std::min (contextIndex, (int) contextTokens.size()));
+    const auto slot = std::max (0, std::min (contextIndex, (int)contextTokens.size()));
     return slot + (hasContext ? 1 : 0);
 }
 
 const EditableProgressionToken* ChordSlot::previousToken() const
 {
     const auto position = previousPosition();
-    return position >= 0 ? &contextTokens[(size_t) position] : nullptr;
+    return position >= 0 ? &contextTokens[(size_t)position] : nullptr;
 }
 
 const EditableProgressionToken* ChordSlot::nextToken() const
 {
     const auto position = nextPosition();
-    return position < (int) contextTokens.size() ? &contextTokens[(size_t) position] : nullptr;
+    return position < (int)contextTokens.size() ? &contextTokens[(size_t)position] : nullptr;
 }
 
 namespace ContextualSuggestions
@@ -63,7 +63,7 @@ bool builderCanWrite (const juce::String& quality)
 
 int scaleDegreeForToken (const juce::String& key, const juce::String& scale, const EditableProgressionToken& token)
 {
-    if (token.isRest || ! token.isStructured)
+    if (token.isRest || !token.isStructured)
         return -1;
 
     const auto keyPitchClass = ScaleLens::pitchClassForNote (key);
@@ -76,28 +76,28 @@ int scaleDegreeForToken (const juce::String& key, const juce::String& scale, con
     const auto interval = ((rootPitchClass - keyPitchClass) % 12 + 12) % 12;
     const auto& intervals = definition->intervals;
     const auto found = std::find (intervals.begin(), intervals.end(), interval);
-    return found != intervals.end() ? (int) std::distance (intervals.begin(), found) : -1;
+    return found != intervals.end() ? (int)std::distance (intervals.begin(), found) : -1;
 }
 
 juce::String contextualSuggestionReason (const ChordSlot& slot, std::size_t position)
 {
     using Reasons = std::array<const char*, 5>;
-    static const Reasons both { "Best connection", "Smooth alternative", "More colour", "Stronger turn", "Wild card" };
-    static const Reasons previousOnly { "Natural next step", "Keeps the flow", "More contrast", "Fresh direction", "Wild card" };
-    static const Reasons nextOnly { "Best lead-in", "Gentle approach", "More tension", "Fresh approach", "Wild card" };
-    static const Reasons neither { "Strong starting point", "Gentle opening", "More colour", "Fresh direction", "Wild card" };
+    static const Reasons both{"Best connection", "Smooth alternative", "More colour", "Stronger turn", "Wild card"};
+    static const Reasons previousOnly{"Natural next step", "Keeps the flow", "More contrast", "Fresh direction",
+                                      "Wild card"};
+    static const Reasons nextOnly{"Best lead-in", "Gentle approach", "More tension", "Fresh approach", "Wild card"};
+    static const Reasons neither{"Strong starting point", "Gentle opening", "More colour", "Fresh direction",
+                                 "Wild card"};
 
     // By position alone: a rest or an unreadable token still counts as a neighbour.
     const auto hasPrevious = slot.previousPosition() >= 0;
-    const auto hasNext = slot.nextPosition() < (int) slot.contextTokens.size();
+    const auto hasNext = slot.nextPosition() < (int)slot.contextTokens.size();
     const auto& reasons = hasPrevious ? (hasNext ? both : previousOnly) : (hasNext ? nextOnly : neither);
     return reasons[std::min<std::size_t> (position, 4)];
 }
 
-std::vector<ContextualChordSuggestion> makeSuggestions (const AmbientGenerator& generator,
-                                                        const ChordSlot& slot,
-                                                        const juce::String& mood,
-                                                        const juce::String& key,
+std::vector<ContextualChordSuggestion> makeSuggestions (const AmbientGenerator& generator, const ChordSlot& slot,
+                                                        const juce::String& mood, const juce::String& key,
                                                         const juce::String& scale)
 {
     const auto* definition = findScale (scale);
@@ -111,25 +111,19 @@ std::vector<ContextualChordSuggestion> makeSuggestions (const AmbientGenerator& 
     std::vector<int> history;
 
     for (int i = 0; i <= slot.previousPosition(); ++i)
-        if (const auto degree = scaleDegreeForToken (key, scale, slot.contextTokens[(size_t) i]); degree >= 0)
+        if (const auto degree = scaleDegreeForToken (key, scale, slot.contextTokens[(size_t)i]); degree >= 0)
             history.push_back (degree);
 
-    const auto scaleSize = (int) definition->intervals.size();
-    return suggestionsFromRanking (generator.rankChordCandidates (mood,
-                                                                  degreeOf (slot.previousToken()),
-                                                                  degreeOf (slot.nextToken()),
-                                                                  history,
-                                                                  scaleSize,
+    const auto scaleSize = (int)definition->intervals.size();
+    return suggestionsFromRanking (generator.rankChordCandidates (mood, degreeOf (slot.previousToken()),
+                                                                  degreeOf (slot.nextToken()), history, scaleSize,
                                                                   scaleSize),
-                                   slot,
-                                   key,
-                                   scale);
+                                   slot, key, scale);
 }
 
-std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector<AmbientGenerator::RankedChordCandidate>& ranking,
-                                                               const ChordSlot& slot,
-                                                               const juce::String& key,
-                                                               const juce::String& scale)
+std::vector<ContextualChordSuggestion>
+suggestionsFromRanking (const std::vector<AmbientGenerator::RankedChordCandidate>& ranking, const ChordSlot& slot,
+                        const juce::String& key, const juce::String& scale)
 {
     std::vector<ContextualChordSuggestion> suggestions;
     const auto* definition = findScale (scale);
@@ -139,7 +133,7 @@ std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector
         return suggestions;
 
     const auto& intervals = definition->intervals;
-    const auto scaleSize = (int) intervals.size();
+    const auto scaleSize = (int)intervals.size();
 
     // The key's own chords: the triad fallback for ranked qualities the builder can't write,
     // and the top-up after the ranked entries.
@@ -159,10 +153,10 @@ std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector
         if (candidate.degree < 0 || candidate.degree >= scaleSize)
             continue;
 
-        const auto root = ScaleLens::noteNames()[(keyPitchClass + intervals[(size_t) candidate.degree]) % 12];
+        const auto root = ScaleLens::noteNames()[(keyPitchClass + intervals[(size_t)candidate.degree]) % 12];
         auto quality = canonicalChordQuality (candidate.quality);
 
-        if (! builderCanWrite (quality))
+        if (!builderCanWrite (quality))
         {
             const auto* triad = keyChordOn (root);
 
@@ -172,10 +166,8 @@ std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector
             quality = triad->quality;
         }
 
-        suggestions.push_back ({ ScaleLens::romanNumeralForDegree (candidate.degree, quality) + " " + root + quality,
-                                 root,
-                                 quality,
-                                 contextualSuggestionReason (slot, suggestions.size()) });
+        suggestions.push_back ({ScaleLens::romanNumeralForDegree (candidate.degree, quality) + " " + root + quality,
+                                root, quality, contextualSuggestionReason (slot, suggestions.size())});
     }
 
     for (const auto& chord : keyChords)
@@ -183,8 +175,8 @@ std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector
         const auto taken = std::any_of (suggestions.begin(), suggestions.end(),
                                         [&] (const ContextualChordSuggestion& s) { return s.root == chord.root; });
 
-        if (! taken)
-            suggestions.push_back ({ chord.label, chord.root, chord.quality, "Also in key" });
+        if (!taken)
+            suggestions.push_back ({chord.label, chord.root, chord.quality, "Also in key"});
     }
 
     return suggestions;

@@ -52,15 +52,12 @@ juce::String contextualSuggestionReason (const ChordSlot& slot, std::size_t posi
     qualities the builder cannot write become the key's triad on that degree, degrees
     without one are dropped, and the key's other chords follow. Empty when the key is not a
     sharp note name. */
-std::vector<ContextualChordSuggestion> suggestionsFromRanking (const std::vector<AmbientGenerator::RankedChordCandidate>& ranking,
-                                                               const ChordSlot& slot,
-                                                               const juce::String& key,
-                                                               const juce::String& scale);
+std::vector<ContextualChordSuggestion>
+suggestionsFromRanking (const std::vector<AmbientGenerator::RankedChordCandidate>& ranking, const ChordSlot& slot,
+                        const juce::String& key, const juce::String& scale);
 
 /** The mood's ranking for the slot, as suggestionsFromRanking turns it into suggestions. */
-std::vector<ContextualChordSuggestion> makeSuggestions (const AmbientGenerator& generator,
-                                                        const ChordSlot& slot,
-                                                        const juce::String& mood,
-                                                        const juce::String& key,
+std::vector<ContextualChordSuggestion> makeSuggestions (const AmbientGenerator& generator, const ChordSlot& slot,
+                                                        const juce::String& mood, const juce::String& key,
                                                         const juce::String& scale);
 } // namespace ContextualSuggestions

@@ -8,7 +8,7 @@ HoldToPreviewButton::~HoldToPreviewButton() = default;
 
 void HoldToPreviewButton::endHold()
 {
-    if (! held)
+    if (!held)
         return;
 
     held = false;
@@ -23,7 +23,7 @@ void HoldToPreviewButton::mouseDown (const juce::MouseEvent& e)
 {
     juce::TextButton::mouseDown (e);
 
-    if (isEnabled() && ! held)
+    if (isEnabled() && !held)
     {
         held = true;
 
@@ -44,7 +44,7 @@ void HoldToPreviewButton::enablementChanged()
 {
     juce::TextButton::enablementChanged();
 
-    if (! isEnabled())
+    if (!isEnabled())
         endHold();
 
     repaint();
@@ -54,11 +54,11 @@ void HoldToPreviewButton::paintButton (juce::Graphics& g, bool highlighted, bool
 {
     const auto enabled = isEnabled();
     const auto bounds = getLocalBounds();
-    const auto x = (float) bounds.getX();
-    const auto y = (float) bounds.getY();
+    const auto x = (float)bounds.getX();
+    const auto y = (float)bounds.getY();
     const auto w = bounds.getWidth();
     const auto h = bounds.getHeight();
-    const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, (float) std::max (0, w - 1), (float) std::max (0, h - 1));
+    const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, (float)std::max (0, w - 1), (float)std::max (0, h - 1));
 
     auto fill = (held || down) ? kHeldFill : (highlighted ? kControlHover : kControl);
     g.setColour (enabled ? fill : fill.withMultipliedAlpha (0.45f));
@@ -70,23 +70,23 @@ void HoldToPreviewButton::paintButton (juce::Graphics& g, bool highlighted, bool
     const auto v = std::max (0, h - 14);
     const auto t = std::min (std::max (0, w - 24), 22);
     juce::Path triangle;
-    triangle.addTriangle (x + 15.0f, y + 10.0f,
-                          x + 15.0f, y + (float) v + 4.0f,
-                          x + (float) t + 10.0f, y + 7.0f + (float) v / 2.0f);
+    triangle.addTriangle (x + 15.0f, y + 10.0f, x + 15.0f, y + (float)v + 4.0f, x + (float)t + 10.0f,
+                          y + 7.0f + (float)v / 2.0f);
     g.setColour (kAccent.withMultipliedAlpha (enabled ? 1.0f : 0.42f));
     g.fillPath (triangle);
 
-    const auto columnX = (int) x + t + 12;
+    const auto columnX = (int)x + t + 12;
     const auto columnWidth = std::max (0, w - 24) - t;
     const auto titleHeight = std::min (v, 20);
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.setColour (kText.withMultipliedAlpha (enabled ? 1.0f : 0.5f));
-    g.drawFittedText ("Hold to preview", columnX, (int) y + 7, columnWidth, titleHeight, juce::Justification::centredLeft, 1);
+    g.drawFittedText ("Hold to preview", columnX, (int)y + 7, columnWidth, titleHeight,
+                      juce::Justification::centredLeft, 1);
 
     g.setFont (juce::Font (9.5f));
     g.setColour (kSubText.withMultipliedAlpha (enabled ? 0.72f : 0.38f));
-    g.drawFittedText ("Release to stop", columnX, (int) y + 7 + titleHeight, columnWidth, v - titleHeight,
+    g.drawFittedText ("Release to stop", columnX, (int)y + 7 + titleHeight, columnWidth, v - titleHeight,
                       juce::Justification::centredLeft, 1);
 
     if (hasKeyboardFocus (true))

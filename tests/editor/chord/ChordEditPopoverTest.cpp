@@ -64,7 +64,7 @@ public:
         popover.refreshScaleChordSuggestions();
         popover.refreshContextualSuggestions();
         popover.refreshScaleFitHighlights();
-        popover.open (index, popover.contextTokens[(size_t) index], false);
+        popover.open (index, popover.contextTokens[(size_t)index], false);
     }
 
     juce::Component& control (const juce::String& id)
@@ -80,15 +80,16 @@ public:
     juce::Component* openMenu()
     {
         juce::Component* menu = nullptr;
-        waitUntil ([&]
-                   {
-                       for (auto* child : host.getChildren())
-                           if (child->isVisible())
-                               menu = child;
+        waitUntil (
+            [&]
+            {
+                for (auto* child : host.getChildren())
+                    if (child->isVisible())
+                        menu = child;
 
-                       return menu != nullptr;
-                   },
-                   2000);
+                return menu != nullptr;
+            },
+            2000);
         return menu;
     }
 
@@ -119,7 +120,7 @@ public:
         movePointer (item, item.getLocalBounds().getCentre());
         runMessagesFor (120);
         click (item);
-        waitUntil ([this] { return ! isMenuOpen(); }, 2000);
+        waitUntil ([this] { return !isMenuOpen(); }, 2000);
         runMessagesFor (20);
     }
 
@@ -132,7 +133,7 @@ public:
         return false;
     }
 
-    CustomLookAndFeel lookAndFeel;   // the editor's, which its children inherit
+    CustomLookAndFeel lookAndFeel; // the editor's, which its children inherit
     ChordEditPopover popover;
     tarvik::PopupMenuPlacement::Host host;
     juce::StringArray events;
@@ -161,7 +162,7 @@ protected:
 TEST_F (ChordEditPopoverUi, EasyModeSuggestionsSlashLengthAndRest)
 {
     bench.openOn ("C G F", 1);
-    EXPECT_EQ (bench.takeEvents(), "");   // opening reports nothing
+    EXPECT_EQ (bench.takeEvents(), ""); // opening reports nothing
     ASSERT_TRUE (bench.popover.isVisible());
     shoot ("easy");
 
@@ -206,11 +207,11 @@ TEST_F (ChordEditPopoverUi, EasyModeSuggestionsSlashLengthAndRest)
     shoot ("easy-length-menu");
     bench.chooseMenuItem (2);
     EXPECT_EQ (bench.takeEvents(), "draft 1 " + chosen + "/E:0.5");
-    EXPECT_EQ (field.getText(), "0.5");   // the field has focus: the plain value
+    EXPECT_EQ (field.getText(), "0.5"); // the field has focus: the plain value
 
     click (field);
     pressKey (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
-    typeText ("x3");   // the field takes only digits, "." and "T"
+    typeText ("x3"); // the field takes only digits, "." and "T"
     EXPECT_EQ (bench.takeEvents(), "draft 1 " + chosen + "/E:3");
     pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (bench.takeEvents(), "apply 1 " + chosen + "/E:3");
@@ -225,7 +226,7 @@ TEST_F (ChordEditPopoverUi, EasyModeSuggestionsSlashLengthAndRest)
     EXPECT_FALSE (first.getToggleState());
     shoot ("easy-rest");
 
-    rightClick (bench.button ("slash"));   // no menu while resting
+    rightClick (bench.button ("slash")); // no menu while resting
     runMessagesFor (50);
     EXPECT_FALSE (bench.isMenuOpen());
 
@@ -244,10 +245,10 @@ TEST_F (ChordEditPopoverUi, ExpertModePadsAndMenus)
     EXPECT_TRUE (bench.control ("root0").isVisible());
     shoot ("expert");
 
-    click (bench.button ("root9"));        // A
-    click (bench.button ("character0"));   // Maj
-    click (bench.button ("color3"));       // 7
-    click (bench.button ("character2"));   // Min: the color starts again at None
+    click (bench.button ("root9"));      // A
+    click (bench.button ("character0")); // Maj
+    click (bench.button ("color3"));     // 7
+    click (bench.button ("character2")); // Min: the color starts again at None
     EXPECT_EQ (bench.takeEvents(), "draft 1 Am, draft 1 A, draft 1 A7, draft 1 Am");
     EXPECT_TRUE (bench.button ("root9").getToggleState());
     EXPECT_TRUE (bench.button ("color0").getToggleState());
@@ -275,7 +276,7 @@ TEST_F (ChordEditPopoverUi, ExpertModePadsAndMenus)
     click (bench.button ("quickChords"));
     ASSERT_NE (bench.openMenu(), nullptr);
     pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    waitUntil ([this] { return ! bench.isMenuOpen(); }, 2000);
+    waitUntil ([this] { return !bench.isMenuOpen(); }, 2000);
     runMessagesFor (50);
     EXPECT_EQ (bench.takeEvents(), "");
 
@@ -294,7 +295,7 @@ TEST_F (ChordEditPopoverUi, ExpertModePadsAndMenus)
     EXPECT_EQ (bench.takeEvents(), "");
 
     click (bench.button ("easy"));
-    click (bench.button ("easy"));   // the active tab stays on and still reports
+    click (bench.button ("easy")); // the active tab stays on and still reports
     EXPECT_EQ (bench.takeEvents(), "mode, mode");
     EXPECT_FALSE (bench.popover.isExpertMode());
     EXPECT_TRUE (bench.button ("easy").getToggleState());
@@ -314,7 +315,7 @@ TEST_F (ChordEditPopoverUi, PreviewApplyCancelInsertAndKeys)
     {
         void mouseDrag (const juce::MouseEvent&) override
         {
-            if (! sent)
+            if (!sent)
             {
                 sent = true;
                 pressKey (juce::KeyPress (juce::KeyPress::returnKey));
@@ -342,7 +343,7 @@ TEST_F (ChordEditPopoverUi, PreviewApplyCancelInsertAndKeys)
     // reach them.
     int x = 25;
 
-    for (const auto* id : { "insertBefore", "insertAfter" })
+    for (const auto* id : {"insertBefore", "insertAfter"})
     {
         bench.control (id).setBounds (x, 8, 70, 29);
         bench.control (id).setVisible (true);
@@ -375,13 +376,13 @@ TEST_F (ChordEditPopoverUi, OwnDraftHistoryWhenTheHostKeepsNone)
     bench.popover.onUndoRedo = nullptr;
     bench.openOn ("Am7/G:2", 0);
     click (bench.button ("expert"));
-    click (bench.button ("root7"));   // G
-    click (bench.button ("color0"));  // None
+    click (bench.button ("root7"));  // G
+    click (bench.button ("color0")); // None
     bench.takeEvents();
 
     pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));   // nothing left
+    pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)); // nothing left
     EXPECT_EQ (bench.takeEvents(), "draft 0 Gm7/G:2, draft 0 Am7/G:2");
     EXPECT_TRUE (bench.button ("root9").getToggleState());
 
@@ -390,7 +391,7 @@ TEST_F (ChordEditPopoverUi, OwnDraftHistoryWhenTheHostKeepsNone)
     EXPECT_EQ (bench.popover.buildToken(), "Gm7/G:2");
 
     // A change after an undo drops the redo step.
-    click (bench.button ("character1"));   // Power
+    click (bench.button ("character1")); // Power
     pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     EXPECT_EQ (bench.takeEvents(), "draft 0 G5/G:2");
 }

@@ -16,7 +16,7 @@ class WidgetBench : public juce::Component
 public:
     WidgetBench()
     {
-        for (juce::Component* widget : std::initializer_list<juce::Component*> { &shortcut, &field, &hold, &card })
+        for (juce::Component* widget : std::initializer_list<juce::Component*>{&shortcut, &field, &hold, &card})
             addAndMakeVisible (widget);
 
         shortcut.setButtonText ("C");
@@ -78,11 +78,11 @@ TEST_F (ChordEditorWidgets, RightButtonOpensShortcutsAndNeverClicks)
     // place of moving the caret.
     bench.field.setText ("2 bars", false);
     bench.field.moveCaretToEnd();
-    clickAt (bench.field, { 8, 14 }, {}, MouseButton::right);
+    clickAt (bench.field, {8, 14}, {}, MouseButton::right);
     EXPECT_EQ (bench.takeEvents(), "field focus, field right");
     EXPECT_EQ (bench.field.getCaretPosition(), 6);
 
-    clickAt (bench.field, { 8, 14 });
+    clickAt (bench.field, {8, 14});
     EXPECT_EQ (bench.takeEvents(), "");
     EXPECT_LT (bench.field.getCaretPosition(), 6);
 }
@@ -126,13 +126,13 @@ TEST_F (ChordEditorWidgets, HoldReportsPressAndReleaseInPairs)
 
 TEST (ContextualChordSuggestionButton, CardGeometryAndAccent)
 {
-    const auto geometry = ContextualChordSuggestionButton::geometryFor ({ 0, 0, 300, 23 });
+    const auto geometry = ContextualChordSuggestionButton::geometryFor ({0, 0, 300, 23});
     EXPECT_EQ (geometry.label, juce::Rectangle<int> (32, 3, 150, 17));
     EXPECT_EQ (geometry.reason, juce::Rectangle<int> (182, 3, 106, 17));
     EXPECT_EQ (geometry.markerCentre, juce::Point<float> (19.0f, 11.5f));
 
     // Tiny cards never get negative text areas.
-    const auto tiny = ContextualChordSuggestionButton::geometryFor ({ 0, 0, 10, 4 });
+    const auto tiny = ContextualChordSuggestionButton::geometryFor ({0, 0, 10, 4});
     EXPECT_EQ (tiny.label.getWidth(), 0);
     EXPECT_EQ (tiny.reason.getWidth(), 0);
     EXPECT_EQ (tiny.label.getHeight(), 0);
@@ -152,7 +152,7 @@ TEST (ContextualChordSuggestionButton, CardGeometryAndAccent)
     EXPECT_TRUE (pixelMatches (primary, 2, 11, juce::Colour (accentBar), 6));
     EXPECT_FALSE (pixelMatches (plain, 2, 11, juce::Colour (accentBar), 6));
     EXPECT_TRUE (pixelMatches (plain, 150, 11, juce::Colour (0xff313244), 2));
-    EXPECT_TRUE (pixelMatches (chosen, 19, 11, juce::Colour (0xffcba6f7), 40));   // the chosen dot
+    EXPECT_TRUE (pixelMatches (chosen, 19, 11, juce::Colour (0xffcba6f7), 40)); // the chosen dot
 
     ImageGallery gallery;
     gallery.add ("plain", plain);

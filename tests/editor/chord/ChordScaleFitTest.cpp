@@ -21,7 +21,7 @@ TEST (ChordScaleFit, EveryCatalogueScale)
 {
     for (const auto& definition : ScaleLens::definitions())
     {
-        for (const auto* key : { "C", "F#" })
+        for (const auto* key : {"C", "F#"})
         {
             const auto keyPitchClass = ScaleLens::pitchClassForNote (key);
             juce::StringArray scaleNotes;
@@ -36,7 +36,8 @@ TEST (ChordScaleFit, EveryCatalogueScale)
 
             for (int i = 0; i < 12; ++i)
             {
-                EXPECT_EQ (i < scaleNotes.size(), scaleNotes.contains (roots[i])) << definition.name << " " << key << " " << roots[i];
+                EXPECT_EQ (i < scaleNotes.size(), scaleNotes.contains (roots[i]))
+                    << definition.name << " " << key << " " << roots[i];
                 EXPECT_EQ (ChordScaleFit::noteFits (key, definition.name, roots[i]), scaleNotes.contains (roots[i]));
             }
 
@@ -49,20 +50,24 @@ TEST (ChordScaleFit, EveryCatalogueScale)
                 draft.setQuality (chord.quality);
                 const auto pads = ChordScaleFit::padStatesFor (draft, key, definition.name);
 
-                EXPECT_TRUE (ChordScaleFit::draftFits (draft, key, definition.name)) << definition.name << " " << chord.label;
-                EXPECT_TRUE (pads.roots[(size_t) ChordChoiceTables::rootChoices().indexOf (chord.root)].fits) << chord.label;
-                EXPECT_TRUE (pads.roots[(size_t) ChordChoiceTables::rootChoices().indexOf (chord.root)].toggled) << chord.label;
+                EXPECT_TRUE (ChordScaleFit::draftFits (draft, key, definition.name))
+                    << definition.name << " " << chord.label;
+                EXPECT_TRUE (pads.roots[(size_t)ChordChoiceTables::rootChoices().indexOf (chord.root)].fits)
+                    << chord.label;
+                EXPECT_TRUE (pads.roots[(size_t)ChordChoiceTables::rootChoices().indexOf (chord.root)].toggled)
+                    << chord.label;
 
                 // Characters that fit on the root come first.
                 const auto characters = ChordScaleFit::charactersInScaleOrder (key, definition.name, chord.root);
                 ASSERT_EQ (characters.size(), 7);
 
                 for (int i = 1; i < characters.size(); ++i)
-                    EXPECT_FALSE (! ChordScaleFit::characterFits (key, definition.name, chord.root, characters[i - 1])
-                                  && ChordScaleFit::characterFits (key, definition.name, chord.root, characters[i]))
+                    EXPECT_FALSE (!ChordScaleFit::characterFits (key, definition.name, chord.root, characters[i - 1]) &&
+                                  ChordScaleFit::characterFits (key, definition.name, chord.root, characters[i]))
                         << definition.name << " " << chord.label;
 
-                EXPECT_TRUE (ChordScaleFit::characterFits (key, definition.name, chord.root, draft.character)) << chord.label;
+                EXPECT_TRUE (ChordScaleFit::characterFits (key, definition.name, chord.root, draft.character))
+                    << chord.label;
             }
         }
     }
@@ -71,7 +76,8 @@ TEST (ChordScaleFit, EveryCatalogueScale)
 TEST (ChordScaleFit, OrderAndMarkingInCMajor)
 {
     EXPECT_EQ (ChordScaleFit::rootsInScaleOrder ("C", "Major").joinIntoString (" "), "C D E F G A B C# D# F# G# A#");
-    EXPECT_EQ (ChordScaleFit::charactersInScaleOrder ("C", "Major", "D").joinIntoString (" "), "5 m sus2 sus4 major aug dim");
+    EXPECT_EQ (ChordScaleFit::charactersInScaleOrder ("C", "Major", "D").joinIntoString (" "),
+               "5 m sus2 sus4 major aug dim");
     EXPECT_EQ (ChordScaleFit::rootsInScaleOrder ("Db", "Major").joinIntoString (" "), "C C# D D# E F F# G G# A A# B");
 
     // A name that is not a sharp note never fits, even where its index would wrap to B.
@@ -80,20 +86,27 @@ TEST (ChordScaleFit, OrderAndMarkingInCMajor)
 
     EXPECT_TRUE (ChordScaleFit::colorFits ("C", "Major", "D", "m", "7"));
     EXPECT_FALSE (ChordScaleFit::colorFits ("C", "Major", "D", "m", "maj7"));
-    EXPECT_TRUE (ChordScaleFit::colorFits ("C", "Major", "D", "sus2", "maj7"));   // no such chord: fits
+    EXPECT_TRUE (ChordScaleFit::colorFits ("C", "Major", "D", "sus2", "maj7")); // no such chord: fits
     EXPECT_FALSE (ChordScaleFit::colorFits ("C", "Major", "Db", "m", "7"));
 
-    struct Case { ChordDraft draft; bool fits; };
-    auto withSlash = [] (ChordDraft draft, const char* slash) { draft.slash = slash; return draft; };
+    struct Case
+    {
+        ChordDraft draft;
+        bool fits;
+    };
+    auto withSlash = [] (ChordDraft draft, const char* slash)
+    {
+        draft.slash = slash;
+        return draft;
+    };
     auto rest = draftOf ("C#", "aug");
     rest.rest = true;
 
-    for (const auto& c : { Case { draftOf ("G", "major", "7"), true }, Case { draftOf ("G", "major", "maj7"), false },
-                           Case { withSlash (draftOf ("C", "major"), "E"), true },
-                           Case { withSlash (draftOf ("C", "major"), "F#"), false },
-                           Case { withSlash (draftOf ("C", "major"), "Db"), false },
-                           Case { withSlash (draftOf ("C", "major"), ""), true }, Case { rest, true },
-                           Case { draftOf ("Bb", "major"), false } })
+    for (const auto& c :
+         {Case{draftOf ("G", "major", "7"), true}, Case{draftOf ("G", "major", "maj7"), false},
+          Case{withSlash (draftOf ("C", "major"), "E"), true}, Case{withSlash (draftOf ("C", "major"), "F#"), false},
+          Case{withSlash (draftOf ("C", "major"), "Db"), false}, Case{withSlash (draftOf ("C", "major"), ""), true},
+          Case{rest, true}, Case{draftOf ("Bb", "major"), false}})
         EXPECT_EQ (ChordScaleFit::draftFits (c.draft, "C", "Major"), c.fits) << c.draft.displayText();
 }
 
@@ -108,14 +121,14 @@ TEST (ChordScaleFit, PadStates)
     EXPECT_EQ (pads.characters[0].tooltip, "Maj is outside C Major");
     EXPECT_EQ (pads.characters[2].tooltip, "Min fits C Major");
     EXPECT_TRUE (pads.characters[2].toggled);
-    EXPECT_TRUE (pads.colors[0].toggled);                          // None
-    EXPECT_EQ (pads.colors[4], (ChordScaleFit::PadState { true, false, false, "maj7 is outside C Major" }));
-    EXPECT_EQ (pads.colors[6], (ChordScaleFit::PadState { true, false, true, "More colors" }));
+    EXPECT_TRUE (pads.colors[0].toggled); // None
+    EXPECT_EQ (pads.colors[4], (ChordScaleFit::PadState{true, false, false, "maj7 is outside C Major"}));
+    EXPECT_EQ (pads.colors[6], (ChordScaleFit::PadState{true, false, true, "More colors"}));
 
     // A color without a chord for the character: disabled, off, counted as fitting.
     const auto sus2 = ChordScaleFit::padStatesFor (draftOf ("D", "sus2"), "C", "Major");
-    EXPECT_EQ (sus2.colors[4], (ChordScaleFit::PadState { false, false, true, "maj7 fits C Major" }));
-    EXPECT_FALSE (sus2.colors[6].enabled);   // sus2 has nothing behind "More"
+    EXPECT_EQ (sus2.colors[4], (ChordScaleFit::PadState{false, false, true, "maj7 fits C Major"}));
+    EXPECT_FALSE (sus2.colors[6].enabled); // sus2 has nothing behind "More"
 
     const auto more = ChordScaleFit::padStatesFor (draftOf ("D", "m", "13add11"), "C", "Major");
     EXPECT_TRUE (more.colors[6].toggled);
@@ -126,7 +139,7 @@ TEST (ChordScaleFit, PadStates)
     rest.rest = true;
     const auto resting = ChordScaleFit::padStatesFor (rest, "C", "Major");
 
-    for (const auto* group : { &resting.roots[0], &resting.characters[0], &resting.colors[0] })
+    for (const auto* group : {&resting.roots[0], &resting.characters[0], &resting.colors[0]})
         EXPECT_FALSE (group->enabled);
 
     EXPECT_FALSE (resting.colors[6].enabled);
