@@ -396,3 +396,35 @@ TEST_F (ChordEditPopoverUi, OwnDraftHistoryWhenTheHostKeepsNone)
     EXPECT_EQ (bench.takeEvents(), "draft 0 G5/G:2");
 }
 } // namespace
+
+namespace
+{
+// The editor may be closed while the length field still has the keyboard focus: the field's
+// focus loss during the panel's destruction must not reach parts already destroyed.
+TEST (ChordEditPopoverLifetime, DestroyedWhileTypingALength)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    installTolerantXErrorHandler();
+
+    juce::Component holder;
+    holder.setSize (580, 335);
+    auto popover = std::make_unique<ChordEditPopover>();
+    holder.addAndMakeVisible (*popover);
+    popover->setBounds (holder.getLocalBounds());
+    int reports = 0;
+    popover->onDraftChanged = [&reports] (int, const juce::String&) { ++reports; };
+    popover->onApply = [&reports] (int, const juce::String&) { ++reports; };
+
+    TestWindow window (holder);
+    popover->open (0, parseProgressionToken ("C"), false);
+    auto* field = dynamic_cast<juce::TextEditor*> (popover->findChildWithID ("length"));
+    ASSERT_NE (field, nullptr);
+    click (*field);
+    typeText ("2");
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (reports, 1);
+
+    popover.reset();
+    EXPECT_EQ (reports, 1);
+}
+} // namespace
