@@ -102,10 +102,6 @@ public:
     {
         return contextualSuggestions;
     }
-    const std::vector<ScaleLens::ChordSuggestion>& getScaleChordSuggestions() const noexcept
-    {
-        return scaleChordSuggestions;
-    }
 
     //==============================================================================
     void showQuickChordsMenu();
