@@ -223,7 +223,9 @@ TEST (MoodPanelGenerateInput, Generate5DeliversFiveDifferentSectionsForWhatWasCh
     EXPECT_GE (generatorCalls, 5);
     EXPECT_LE (generatorCalls, 20);
 
-    const auto* desert = AmbientGenerator().findProfile ("Desert");
+    const AmbientGenerator profiles;
+    const auto* desert = profiles.findProfile ("Desert");
+    ASSERT_NE (desert, nullptr);
     std::set<juce::String> texts;
     for (const auto& section : sections)
     {
