@@ -179,7 +179,7 @@ int MoodGeneratorComponent::readBarCount (const juce::String& text)
 
     // Saturates, so that a long number still reads as a large one.
     long long value = 0;
-    while (p.isDigit() && value <= kMaximumBars)
+    while (*p >= '0' && *p <= '9' && value <= kMaximumBars)
         value = value * 10 + (p.getAndAdvance() - '0');
 
     if (negative)
