@@ -19,6 +19,6 @@ void SafeLinkButton::setAddress (const juce::String& addressToOpen)
 
 void SafeLinkButton::clicked()
 {
-    SafeOpener::openWebAddress (address.isNotEmpty() ? address : getURL().toString (true));
+    SafeOpener::openWebAddress (address);
 }
 } // namespace tarvik

@@ -6,8 +6,8 @@ namespace tarvik
 {
 /** A text link of the maker's dialogs. A click opens its address through the safe opener,
     never through the framework's shell command; an address the opener refuses opens
-    nothing. setAddress keeps the address exactly as written and shows it as the tooltip;
-    without one, an address given through the framework's setURL is opened. */
+    nothing. setAddress keeps the address exactly as written (the framework's URL would
+    rewrite it) and shows it as the tooltip; use it in place of setURL. */
 class SafeLinkButton : public juce::HyperlinkButton
 {
 public:

@@ -343,7 +343,7 @@ TEST (HelpDialog, LinksOpenTheirAddressesAndNothingElse)
 
     // The owner writes the update state; the banner's link then opens the download page.
     content.latestVersion = "1.4.0";
-    content.updateLink.setURL (juce::URL ("https://tarvik.example/download/velmoran-1.4.0"));
+    content.updateLink.setAddress ("https://tarvik.example/download/velmoran-1.4.0");
     f.dialog.resized();
     window.settle();
     savePng (captureOnScreen (f.editor), "dialogs/help-update");
