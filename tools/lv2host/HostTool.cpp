@@ -2,8 +2,8 @@
 //   velmoran-lv2host info <bundle folder>
 //   velmoran-lv2host demo <bundle folder> [seconds]
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
-#include "PluginStateText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,58 +31,14 @@ int printInfo (TestHost& host)
                      port.isInput ? "in" : "out", port.isAtom ? "atom" : (port.isControl ? "control" : "other"));
     for (const auto& parameter : info.parameters)
     {
-        std::printf ("  parameter %s \"%s\" %g..%g default %g\n", parameter.uri.c_str(), parameter.label.c_str(),
-                     parameter.minimum, parameter.maximum, parameter.defaultValue);
+        std::printf ("  parameter %s \"%s\" %s %g..%g default %g\n", parameter.uri.c_str(), parameter.label.c_str(),
+                     parameter.range.c_str(), parameter.minimum, parameter.maximum, parameter.defaultValue);
         for (const auto& point : parameter.scalePoints)
             std::printf ("      %g = %s\n", point.value, point.label.c_str());
     }
     for (const auto& ui : info.uiUris)
         std::printf ("  editor %s\n", ui.c_str());
     return 0;
-}
-
-// The demo document: two sections played one after the other (Auto-Advance).
-struct DemoSection
-{
-    const char* name;
-    const char* progression;
-};
-
-constexpr DemoSection kDemoSections[] = { { "Verse", "C Am F G" }, { "Chorus", "F G Em Am:0.5 E7:0.5" } };
-
-// Puts the demo sections into a state the plug-in saved, in its own state format.
-std::string withDemoDocument (const std::string& savedState)
-{
-    auto root = stateRootOf (savedState);
-    auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
-    auto* sections = document != nullptr ? document->getChildByName ("Sections") : nullptr;
-    auto* chain = sections != nullptr ? sections->getChildByName ("SectionChain") : nullptr;
-    if (chain == nullptr)
-        return {};
-
-    document->setAttribute ("sectionPlaybackMode", "advanceSections");
-    document->setAttribute ("selectedSectionViewIndex", 0);
-    chain->deleteAllChildElements();
-    for (const auto& demo : kDemoSections)
-    {
-        auto* section = chain->createNewChildElement ("Section");
-        section->setAttribute ("name", demo.name);
-        section->setAttribute ("progression", demo.progression);
-        section->setAttribute ("bodyVoicing", "Pianist");
-        section->setAttribute ("voicing", "Pianist");
-        section->setAttribute ("bassVoicing", "Smooth");
-        section->setAttribute ("shimmerVoicing", "Smooth");
-        section->setAttribute ("bassMotion", "Balanced");
-        section->setAttribute ("baseOctave", 3);
-        section->setAttribute ("bassOctave", -1);
-        section->setAttribute ("arrangeShimmerTopNoteEnabled", true);
-        section->setAttribute ("arrangeBassAddFifth", true);
-        section->setAttribute ("scale", "Major");
-        section->setAttribute ("rootKey", "C");
-        section->setAttribute ("suggestedBpm", "120 BPM");
-    }
-
-    return withStateRoot (savedState, *root);
 }
 
 const char* channelName (int channel)
