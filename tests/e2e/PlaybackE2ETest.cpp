@@ -337,17 +337,41 @@ TEST_F (PlaybackE2ETest, OutputLayerParameterSwitchesChannelOneOnly)
     EXPECT_EQ (sounding.on (4), layers[2]);
 }
 
-TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTimes)
+TEST_F (PlaybackE2ETest, EveryHostsWayOfSendingThePositionPlaysTheSameNotesAtTheSameTimes)
 {
     const auto intro = makeSection ("Intro", "C:0.5 Am:0.5 Dm7:0.25 G7:0.75");
     const auto verse = makeSection ("Verse", "F G Em7");
     restoreDocument ({ intro, verse }, true, 0, 0);
 
-    // Eight bars with a relocation back to beat 4 after bar five and a stop at the end; the
-    // host that reports every block adds up block lengths as hosts do.
+    // How hosts describe the transport: what they put into time:Position, in which meter, and
+    // whether in every block or only when the transport changes (a start, a relocation, a stop).
+    struct Habit
+    {
+        const char* name;
+        bool everyBlock;
+        bool beat;
+        bool barBeat;
+        bool meterAndTempo;
+        int beatsPerBar;
+        int beatUnit;
+    };
+    const Habit reference { "time:beat in every block", true, true, true, true, 4, 4 };
+    const Habit habits[] {
+        { "time:beat at changes only", false, true, true, true, 4, 4 },
+        { "bar and bar beat without time:beat, at changes only (Ardour, jalv)", false, false, true, true, 4, 4 },
+        { "bar and bar beat without time:beat, in every block", true, false, true, true, 4, 4 },
+        { "frame and tempo only", false, false, false, true, 4, 4 },
+        { "frame only (no tempo: 120 bpm)", false, false, false, false, 4, 4 },
+        { "3/4 without time:beat", false, false, true, true, 3, 4 },
+        { "6/8 without time:beat, tempo in eighths", false, false, true, true, 6, 8 },
+        { "7/8 without time:beat, tempo in eighths", false, false, true, true, 7, 8 },
+    };
+
+    // Eight bars with a relocation back to beat 4 after bar five and a stop at the end; a host
+    // that reports every block adds up block lengths as hosts do.
     constexpr int relocateAt = 950;
     constexpr int stopAt = 1500;
-    const auto playWithHost = [&] (bool everyBlock) {
+    const auto playWithHost = [&] (const Habit& habit) {
         std::vector<std::tuple<int, int64_t, std::vector<uint8_t>>> heard;
         double beat = 0.0;
         for (int block = 0; block < stopAt + 20; ++block)
@@ -355,8 +379,14 @@ TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTi
             if (block == relocateAt)
                 beat = 4.0;
 
-            if (everyBlock || block == 0 || block == relocateAt || block == stopAt)
-                host.queuePosition (positionAt (beat, block < stopAt));
+            if (habit.everyBlock || block == 0 || block == relocateAt || block == stopAt)
+            {
+                auto position = positionInMeter (beat, kBpm, kSampleRate, habit.beatsPerBar, habit.beatUnit, block < stopAt);
+                position.sendsBeat = habit.beat;
+                position.sendsBarBeat = habit.barBeat;
+                position.sendsMeterAndTempo = habit.meterAndTempo;
+                host.queuePosition (position);
+            }
 
             for (const auto& e : host.run (kBlock).midi)
                 heard.emplace_back (block, e.frame, e.bytes);
@@ -367,8 +397,12 @@ TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTi
         return heard;
     };
 
-    const auto everyBlock = playWithHost (true);
-    const auto rarely = playWithHost (false);
-    EXPECT_GT (everyBlock.size(), 100u);
-    EXPECT_EQ (everyBlock, rarely);
+    const auto expected = playWithHost (reference);
+    EXPECT_GT (expected.size(), 100u);
+
+    for (const auto& habit : habits)
+    {
+        SCOPED_TRACE (habit.name);
+        EXPECT_EQ (playWithHost (habit), expected);
+    }
 }
