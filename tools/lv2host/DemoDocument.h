@@ -15,6 +15,8 @@ struct DemoSection
     const char* progression;
 };
 
+inline constexpr const char* kDemoPresetLabel = "Velmoran demo";
+
 inline constexpr std::array<DemoSection, 2> kDemoSections { { { "Verse", "C Am F G" }, { "Chorus", "F G Em Am:0.5 E7:0.5" } } };
 
 // The saved state with its document replaced by the demo document; empty when the state

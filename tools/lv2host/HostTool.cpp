@@ -1,6 +1,7 @@
 // velmoran-lv2host: loads the Velmoran bundle in a real LV2 host library and shows it working.
 //   velmoran-lv2host info <bundle folder>
 //   velmoran-lv2host demo <bundle folder> [seconds]
+//   velmoran-lv2host preset <bundle folder> <preset folder>   (the demo document as an LV2 preset)
 
 #include "DemoDocument.h"
 #include "Lv2TestHost.h"
@@ -110,13 +111,32 @@ int runDemo (TestHost& host, double seconds)
     host.destroy();
     return perChannel.size() >= 4 ? 0 : 1;
 }
+// The demo document as an LV2 preset bundle, which hosts list under the plug-in's presets.
+int writeDemoPreset (TestHost& host, const std::string& folder)
+{
+    std::string error;
+    if (! host.instantiate (48000.0, 512, error))
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const auto demoState = withDemoDocument (host.saveState());
+    if (demoState.empty() || ! host.restoreState (demoState, error) || ! host.saveStateToFolder (folder, error, kDemoPresetLabel))
+    {
+        std::fprintf (stderr, "cannot write the demo preset: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf ("Wrote the preset \"%s\" to %s\n", kDemoPresetLabel, folder.c_str());
+    host.destroy();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s info|demo <bundle folder> [seconds]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s info|demo|preset <bundle folder> [seconds | preset folder]\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
@@ -131,6 +151,8 @@ int main (int argc, char** argv)
         return printInfo (host);
     if (command == "demo")
         return runDemo (host, argc > 3 ? std::atof (argv[3]) : 16.0);
+    if (command == "preset" && argc > 3)
+        return writeDemoPreset (host, argv[3]);
     std::fprintf (stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

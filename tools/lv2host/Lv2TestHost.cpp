@@ -654,7 +654,7 @@ bool TestHost::restoreState (const std::string& stateText, std::string& error)
     return true;
 }
 
-bool TestHost::saveStateToFolder (const std::string& folder, std::string& error)
+bool TestHost::saveStateToFolder (const std::string& folder, std::string& error, const std::string& label)
 {
     if (impl->instance == nullptr)
     {
@@ -670,6 +670,8 @@ bool TestHost::saveStateToFolder (const std::string& folder, std::string& error)
         error = "the plug-in saved no state";
         return false;
     }
+    if (! label.empty())
+        lilv_state_set_label (state, label.c_str());
     const auto status = lilv_state_save (impl->world, &impl->mapFeatureData, &impl->unmapFeatureData, state, nullptr,
                                          folder.c_str(), "state.ttl");
     lilv_state_free (state);

@@ -135,8 +135,8 @@ public:
     std::string saveState();
     bool restoreState (const std::string& stateText, std::string& error);
     // The state as a state bundle in a folder (manifest.ttl and state.ttl), as hosts save it
-    // and as jalv loads it (jalv -l).
-    bool saveStateToFolder (const std::string& folder, std::string& error);
+    // and as jalv loads it (jalv -l). With a label it is a preset that hosts list by name.
+    bool saveStateToFolder (const std::string& folder, std::string& error, const std::string& label = {});
 
     // The plug-in's editor inside an X11 window of the host (needs DISPLAY).
     bool openEditor (std::string& error);
