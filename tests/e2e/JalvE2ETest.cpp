@@ -99,7 +99,7 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     jalv.stop();
     ASSERT_FALSE (cycles.empty());
 
-    const auto expected = playThroughTestHost (demoState, cycles, played, tempo, {}, error);
+    const auto expected = playThroughTestHost (demoState, cycles, played, tempo, error);
     ASSERT_TRUE (error.empty()) << error;
     const auto heard = heardFrom (recorded, cycles.front().cycle);
 

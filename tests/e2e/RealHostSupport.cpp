@@ -143,7 +143,7 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
 
     // Real time: one period of frames per period of wall time.
     const auto waitMicroseconds = std::to_string (static_cast<int> (kPeriod * 1.0e6 / kSampleRate));
-    const std::vector<std::string> arguments { "jackd", "--no-realtime", "--sync", "--timeout", "10000",
+    const std::vector<std::string> arguments { "jackd", "--no-realtime", "--sync", "--timeout", "3000",
                                                "--name", serverName, "-d", "dummy", "--rate",
                                                std::to_string (static_cast<int> (kSampleRate)), "--period",
                                                std::to_string (kPeriod), "--wait", waitMicroseconds,
@@ -151,7 +151,9 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
     if (! process.start (arguments, clientEnvironment(), logFolder + "/jackd.log", error))
         return false;
 
-    // Ready once a client can connect.
+    // Ready once a client can connect; until then libjack reports every failed attempt.
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
     for (int attempt = 0; attempt < 200; ++attempt)
     {
         jack_status_t status {};
@@ -412,8 +414,7 @@ std::string describe (const TimedMessage& message)
 } // namespace
 
 std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, const std::vector<CycleLog>& cycles,
-                                               const std::vector<MidiEvent>& played, const TempoMap& tempo,
-                                               const std::map<std::string, float>& parameters, std::string& error)
+                                               const std::vector<MidiEvent>& played, const TempoMap& tempo, std::string& error)
 {
     using namespace velmoran::lv2host;
 
@@ -422,8 +423,6 @@ std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, con
         || ! host.restoreState (stateText, error))
         return {};
 
-    for (const auto& [uri, value] : parameters)
-        host.queuePatchSet (uri, value);
     host.run (kPeriod);
 
     // The compile thread publishes the document's arrangement shortly after the restore.

@@ -191,11 +191,10 @@ struct TimedMessage
 };
 
 /** What the test host plays of a saved state through the same cycles: every block gets the
-    position its cycle had (time:beat, in every block) and the MIDI played in that cycle, after
-    the host set these parameters. Frames count from the first cycle. */
+    position its cycle had (time:beat, in every block) and the MIDI played in that cycle.
+    Frames count from the first cycle. */
 std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, const std::vector<CycleLog>& cycles,
-                                               const std::vector<MidiEvent>& played, const TempoMap& tempo,
-                                               const std::map<std::string, float>& parameters, std::string& error);
+                                               const std::vector<MidiEvent>& played, const TempoMap& tempo, std::string& error);
 
 /** What a recording heard, with frames counted from the given cycle. */
 std::vector<TimedMessage> heardFrom (const std::vector<MidiEvent>& recorded, jack_nframes_t firstCycle);
