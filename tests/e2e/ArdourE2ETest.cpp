@@ -3,7 +3,11 @@
 // document loaded as a preset, two parameters set through Ardour's property controls, rolled
 // for eight bars while our JACK client records the track's output. Then the session is saved,
 // closed and loaded again and rolled once more. Both rolls must play the notes the test host
-// plays for the same document and parameters, within one JACK period.
+// plays for the same document and parameters, within one JACK period; the saved session holds
+// the document and the parameters; Ardour offers the toggles as switches and the choices as
+// integer steps. (Ardour 7.3's property controls show only what the host itself set: it keeps
+// no property value across a reload and never applies the plug-in's reported values to them,
+// so their values after the reload are printed but cannot be checked.)
 
 #include "DemoDocument.h"
 #include "Lv2TestHost.h"
@@ -61,7 +65,6 @@ local function roll (session, bars)
   ARDOUR.LuaAPI.usleep (500000)
 end
 
-print ("T start", os.time ())
 AudioEngine:set_backend ("JACK", "", "")
 local folder, name = ")LUA"
            + sessionFolder.string() + R"LUA(", "velmoran"
