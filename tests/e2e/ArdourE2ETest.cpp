@@ -198,7 +198,8 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     ASSERT_TRUE (ardour.start ({ "stdbuf", "-oL", VELMORAN_ARDOUR_LUA, script.string() }, environment, (folder / "ardour.log").string(), error)) << error;
     const auto status = ardour.waitForExit (std::chrono::seconds (120));
     const auto log = ardour.output();
-    ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos) << "Ardour did not finish the session\n" << log;
+    ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos)
+        << "Ardour did not finish the session\n" << log << "\nJACK server:\n" << server.log();
 
     const auto recorded = rig.recorded();
     const auto rolls = rollsOf (recorded);

@@ -143,7 +143,7 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
 
     // Real time: one period of frames per period of wall time.
     const auto waitMicroseconds = std::to_string (static_cast<int> (kPeriod * 1.0e6 / kSampleRate));
-    const std::vector<std::string> arguments { "jackd", "--no-realtime", "--sync", "--timeout", "3000",
+    const std::vector<std::string> arguments { "jackd", "--no-realtime", "--sync", "--timeout", "10000",
                                                "--name", serverName, "-d", "dummy", "--rate",
                                                std::to_string (static_cast<int> (kSampleRate)), "--period",
                                                std::to_string (kPeriod), "--wait", waitMicroseconds,

@@ -64,6 +64,7 @@ public:
     void stop();
 
     const std::string& name() const { return serverName; }
+    std::string log() const { return process.output(); }
 
     /** The variables a host needs to find this server (and no other). */
     std::map<std::string, std::string> clientEnvironment() const;
