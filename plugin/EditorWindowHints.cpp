@@ -18,9 +18,9 @@ void holdEditorWindowSize (unsigned long window)
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* x11 = juce::X11Symbols::getInstance();
 
-    XWindowAttributes attributes {};
-    if (x11->xGetWindowAttributes (display, static_cast<::Window> (window), &attributes) == 0 || attributes.width < 1
-        || attributes.height < 1)
+    XWindowAttributes attributes{};
+    if (x11->xGetWindowAttributes (display, static_cast<::Window> (window), &attributes) == 0 || attributes.width < 1 ||
+        attributes.height < 1)
         return;
 
     if (auto* hints = x11->xAllocSizeHints())

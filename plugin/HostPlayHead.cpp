@@ -46,27 +46,18 @@ std::optional<double> positiveNumberOf (const LV2_Atom* atom, const TimeUrids& u
 } // namespace
 
 TimeUrids::TimeUrids (const LV2_URID_Map& map)
-    : atomObject (mapUri (map, LV2_ATOM__Object)),
-      atomBlank (mapUri (map, LV2_ATOM__Blank)),
-      atomBool (mapUri (map, LV2_ATOM__Bool)),
-      atomInt (mapUri (map, LV2_ATOM__Int)),
-      atomLong (mapUri (map, LV2_ATOM__Long)),
-      atomFloat (mapUri (map, LV2_ATOM__Float)),
-      atomDouble (mapUri (map, LV2_ATOM__Double)),
-      position (mapUri (map, LV2_TIME__Position)),
-      frame (mapUri (map, LV2_TIME__frame)),
-      speed (mapUri (map, LV2_TIME__speed)),
-      bar (mapUri (map, LV2_TIME__bar)),
-      barBeat (mapUri (map, LV2_TIME__barBeat)),
-      beat (mapUri (map, LV2_TIME__beat)),
-      beatUnit (mapUri (map, LV2_TIME__beatUnit)),
-      beatsPerBar (mapUri (map, LV2_TIME__beatsPerBar)),
+    : atomObject (mapUri (map, LV2_ATOM__Object)), atomBlank (mapUri (map, LV2_ATOM__Blank)),
+      atomBool (mapUri (map, LV2_ATOM__Bool)), atomInt (mapUri (map, LV2_ATOM__Int)),
+      atomLong (mapUri (map, LV2_ATOM__Long)), atomFloat (mapUri (map, LV2_ATOM__Float)),
+      atomDouble (mapUri (map, LV2_ATOM__Double)), position (mapUri (map, LV2_TIME__Position)),
+      frame (mapUri (map, LV2_TIME__frame)), speed (mapUri (map, LV2_TIME__speed)), bar (mapUri (map, LV2_TIME__bar)),
+      barBeat (mapUri (map, LV2_TIME__barBeat)), beat (mapUri (map, LV2_TIME__beat)),
+      beatUnit (mapUri (map, LV2_TIME__beatUnit)), beatsPerBar (mapUri (map, LV2_TIME__beatsPerBar)),
       beatsPerMinute (mapUri (map, LV2_TIME__beatsPerMinute))
 {
 }
 
-std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Atom& atom,
-                                                                   const TimeUrids& urids,
+std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Atom& atom, const TimeUrids& urids,
                                                                    double sampleRate) noexcept
 {
     if ((atom.type != urids.atomObject && atom.type != urids.atomBlank) || atom.size < sizeof (LV2_Atom_Object_Body))
@@ -85,15 +76,15 @@ std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Ato
     const LV2_Atom* beatsPerBar = nullptr;
     const LV2_Atom* beatsPerMinute = nullptr;
 
-    LV2_Atom_Object_Query query[] { { urids.frame, &frame },
-                                    { urids.speed, &speed },
-                                    { urids.bar, &bar },
-                                    { urids.barBeat, &barBeat },
-                                    { urids.beat, &beat },
-                                    { urids.beatUnit, &beatUnit },
-                                    { urids.beatsPerBar, &beatsPerBar },
-                                    { urids.beatsPerMinute, &beatsPerMinute },
-                                    LV2_ATOM_OBJECT_QUERY_END };
+    LV2_Atom_Object_Query query[]{{urids.frame, &frame},
+                                  {urids.speed, &speed},
+                                  {urids.bar, &bar},
+                                  {urids.barBeat, &barBeat},
+                                  {urids.beat, &beat},
+                                  {urids.beatUnit, &beatUnit},
+                                  {urids.beatsPerBar, &beatsPerBar},
+                                  {urids.beatsPerMinute, &beatsPerMinute},
+                                  LV2_ATOM_OBJECT_QUERY_END};
     lv2_atom_object_query (object, query);
 
     juce::AudioPlayHead::PositionInfo info;
@@ -104,7 +95,8 @@ std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Ato
     const auto quartersPerBeat = unit.has_value() ? 4.0 / *unit : 1.0;
 
     if (unit.has_value() && perBar.has_value())
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { static_cast<int> (*perBar), static_cast<int> (*unit) });
+        info.setTimeSignature (
+            juce::AudioPlayHead::TimeSignature{static_cast<int> (*perBar), static_cast<int> (*unit)});
 
     const auto tempo = positiveNumberOf (beatsPerMinute, urids);
     const auto quartersPerMinute = tempo.has_value() ? *tempo * quartersPerBeat : TransportFollower::kDefaultBpm;
@@ -137,9 +129,7 @@ std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Ato
 }
 
 //==============================================================================
-HostPlayHead::HostPlayHead (const LV2_URID_Map& map, double rate) : urids (map), sampleRate (rate)
-{
-}
+HostPlayHead::HostPlayHead (const LV2_URID_Map& map, double rate) : urids (map), sampleRate (rate) {}
 
 void HostPlayHead::read (const LV2_Atom& atom) noexcept
 {

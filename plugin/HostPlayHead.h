@@ -32,8 +32,7 @@ struct TimeUrids
 
     Nothing when the atom is not a time:Position object. Allocation-free.
 */
-std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Atom& atom,
-                                                                   const TimeUrids& urids,
+std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Atom& atom, const TimeUrids& urids,
                                                                    double sampleRate) noexcept;
 
 /** The processor's play head in an LV2 host: what the host sent in the current block.

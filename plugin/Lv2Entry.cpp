@@ -26,8 +26,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 extern "C"
 {
-const LV2_Descriptor* velmoran_framework_lv2_descriptor (uint32_t index);
-const LV2UI_Descriptor* velmoran_framework_lv2ui_descriptor (uint32_t index);
+    const LV2_Descriptor* velmoran_framework_lv2_descriptor (uint32_t index);
+    const LV2UI_Descriptor* velmoran_framework_lv2ui_descriptor (uint32_t index);
 }
 
 namespace velmoran::lv2client
@@ -76,7 +76,8 @@ Instance& instanceOf (LV2_Handle handle)
     return *static_cast<Instance*> (handle);
 }
 
-LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
+LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
+                        const LV2_Feature* const* features)
 {
     auto instance = std::make_unique<Instance>();
     ProcessorCapture capture;
@@ -139,7 +140,8 @@ void run (LV2_Handle handle, uint32_t sampleCount)
     if (instance.input != nullptr && instance.input->atom.type == instance.sequenceType)
     {
         const auto& body = instance.input->body;
-        for (const auto* event = lv2_atom_sequence_begin (&body); ! lv2_atom_sequence_is_end (&body, instance.input->atom.size, event);
+        for (const auto* event = lv2_atom_sequence_begin (&body);
+             !lv2_atom_sequence_is_end (&body, instance.input->atom.size, event);
              event = lv2_atom_sequence_next (event))
         {
             instance.playHead->read (event->body);
@@ -196,8 +198,9 @@ LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function re
 
 const char* describeParameterTypesOnce()
 {
-    static const std::string text = [] {
-        const juce::ScopedJuceInitialiser_GUI framework;
+    static const std::string text = []
+    {
+        const juce::ScopedJuceInitialiser_GUI initialiser;
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
         return describeParameterTypes (*processor, kPluginUri);
     }();
@@ -206,8 +209,8 @@ const char* describeParameterTypesOnce()
 
 const void* extensionData (const char* uri)
 {
-    static const LV2_State_Interface state { saveState, restoreState };
-    static const ParameterTypesFeature parameterTypes { describeParameterTypesOnce };
+    static const LV2_State_Interface state{saveState, restoreState};
+    static const ParameterTypesFeature parameterTypes{describeParameterTypesOnce};
 
     if (std::strcmp (uri, LV2_STATE__interface) == 0)
         return frameworkState() != nullptr ? &state : nullptr;
@@ -243,7 +246,8 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
         pointers.push_back (&feature);
     pointers.push_back (nullptr);
 
-    auto* handle = frameworkUi->instantiate (frameworkUi, pluginUri, bundlePath, writeFunction, controller, widget, pointers.data());
+    auto* handle = frameworkUi->instantiate (frameworkUi, pluginUri, bundlePath, writeFunction, controller, widget,
+                                             pointers.data());
 
     if (handle != nullptr && widget != nullptr && *widget != nullptr)
         holdEditorWindowSize (reinterpret_cast<unsigned long> (*widget));
@@ -255,28 +259,28 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
 
 extern "C"
 {
-LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
-{
-    using namespace velmoran::lv2client;
+    LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+    {
+        using namespace velmoran::lv2client;
 
-    if (index != 0)
-        return nullptr;
+        if (index != 0)
+            return nullptr;
 
-    static const LV2_Descriptor descriptor { kPluginUri, instantiate, connectPort, activate, run,
-                                             deactivate, cleanup,     extensionData };
-    return &descriptor;
-}
+        static const LV2_Descriptor descriptor{kPluginUri, instantiate, connectPort, activate,
+                                               run,        deactivate,  cleanup,     extensionData};
+        return &descriptor;
+    }
 
-LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
-{
-    using namespace velmoran::lv2client;
+    LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+    {
+        using namespace velmoran::lv2client;
 
-    const auto* frameworkUi = velmoran_framework_lv2ui_descriptor (index);
-    if (frameworkUi == nullptr)
-        return nullptr;
+        const auto* frameworkUi = velmoran_framework_lv2ui_descriptor (index);
+        if (frameworkUi == nullptr)
+            return nullptr;
 
-    static const LV2UI_Descriptor descriptor { frameworkUi->URI, instantiateUi, frameworkUi->cleanup,
-                                               frameworkUi->port_event, frameworkUi->extension_data };
-    return &descriptor;
-}
+        static const LV2UI_Descriptor descriptor{frameworkUi->URI, instantiateUi, frameworkUi->cleanup,
+                                                 frameworkUi->port_event, frameworkUi->extension_data};
+        return &descriptor;
+    }
 }

@@ -22,8 +22,8 @@ ParameterValueType valueTypeOf (const juce::AudioProcessorParameter& parameter)
     if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
         return ParameterValueType::boolean;
 
-    if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
-        || dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr)
+    if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr ||
+        dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr)
         return ParameterValueType::integer;
 
     return ParameterValueType::real;
@@ -33,9 +33,12 @@ const char* rangeUriOf (ParameterValueType type)
 {
     switch (type)
     {
-        case ParameterValueType::boolean: return LV2_ATOM__Bool;
-        case ParameterValueType::integer: return LV2_ATOM__Int;
-        case ParameterValueType::real: break;
+    case ParameterValueType::boolean:
+        return LV2_ATOM__Bool;
+    case ParameterValueType::integer:
+        return LV2_ATOM__Int;
+    case ParameterValueType::real:
+        break;
     }
     return LV2_ATOM__Float;
 }
@@ -56,26 +59,22 @@ std::string describeParameterTypes (const juce::AudioProcessor& processor, const
 }
 
 //==============================================================================
-ParameterReporter::ParameterReporter (juce::AudioProcessor& processor, const LV2_URID_Map& map, const juce::String& pluginUri)
-    : pluginUrid (mapUri (map, pluginUri.toRawUTF8())),
-      atomObject (mapUri (map, LV2_ATOM__Object)),
-      atomBlank (mapUri (map, LV2_ATOM__Blank)),
-      atomUrid (mapUri (map, LV2_ATOM__URID)),
-      atomFloat (mapUri (map, LV2_ATOM__Float)),
-      atomInt (mapUri (map, LV2_ATOM__Int)),
-      atomBool (mapUri (map, LV2_ATOM__Bool)),
-      atomSequence (mapUri (map, LV2_ATOM__Sequence)),
-      patchSet (mapUri (map, LV2_PATCH__Set)),
-      patchGet (mapUri (map, LV2_PATCH__Get)),
-      patchSubject (mapUri (map, LV2_PATCH__subject)),
-      patchProperty (mapUri (map, LV2_PATCH__property)),
+ParameterReporter::ParameterReporter (juce::AudioProcessor& processor, const LV2_URID_Map& map,
+                                      const juce::String& pluginUri)
+    : pluginUrid (mapUri (map, pluginUri.toRawUTF8())), atomObject (mapUri (map, LV2_ATOM__Object)),
+      atomBlank (mapUri (map, LV2_ATOM__Blank)), atomUrid (mapUri (map, LV2_ATOM__URID)),
+      atomFloat (mapUri (map, LV2_ATOM__Float)), atomInt (mapUri (map, LV2_ATOM__Int)),
+      atomBool (mapUri (map, LV2_ATOM__Bool)), atomSequence (mapUri (map, LV2_ATOM__Sequence)),
+      patchSet (mapUri (map, LV2_PATCH__Set)), patchGet (mapUri (map, LV2_PATCH__Get)),
+      patchSubject (mapUri (map, LV2_PATCH__subject)), patchProperty (mapUri (map, LV2_PATCH__property)),
       patchValue (mapUri (map, LV2_PATCH__value))
 {
     for (auto* parameter : processor.getParameters())
     {
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
         {
-            entries.push_back ({ ranged, mapUri (map, parameterUriOf (pluginUri, *parameter).c_str()), valueTypeOf (*parameter) });
+            entries.push_back (
+                {ranged, mapUri (map, parameterUriOf (pluginUri, *parameter).c_str()), valueTypeOf (*parameter)});
 
             // A parameter may build its range on first use; that happens here, not on the audio thread.
             juce::ignoreUnused (ranged->convertFrom0to1 (ranged->getValue()));
@@ -97,8 +96,8 @@ bool ParameterReporter::isReportRequest (const LV2_Atom& atom) const noexcept
 
     const LV2_Atom* subject = nullptr;
     lv2_atom_object_get (object, patchSubject, &subject, 0);
-    return subject == nullptr
-           || (subject->type == atomUrid && reinterpret_cast<const LV2_Atom_URID*> (subject)->body == pluginUrid);
+    return subject == nullptr ||
+           (subject->type == atomUrid && reinterpret_cast<const LV2_Atom_URID*> (subject)->body == pluginUrid);
 }
 
 const ParameterReporter::Entry* ParameterReporter::findEntry (LV2_URID property) const noexcept
@@ -116,7 +115,7 @@ void ParameterReporter::completeOutput (LV2_Atom_Sequence& output, uint32_t capa
 
     retypeFrameworkReports (output);
 
-    if (pending.exchange (false, std::memory_order_acq_rel) && ! insertReport (output, capacity))
+    if (pending.exchange (false, std::memory_order_acq_rel) && !insertReport (output, capacity))
         pending.store (true, std::memory_order_release);
 }
 
@@ -124,11 +123,11 @@ void ParameterReporter::completeOutput (LV2_Atom_Sequence& output, uint32_t capa
 // choice's value in the type of its range. Float, Int and Bool bodies are all four bytes.
 void ParameterReporter::retypeFrameworkReports (LV2_Atom_Sequence& output) const noexcept
 {
-    for (auto* event = lv2_atom_sequence_begin (&output.body); ! lv2_atom_sequence_is_end (&output.body, output.atom.size, event);
-         event = lv2_atom_sequence_next (event))
+    for (auto* event = lv2_atom_sequence_begin (&output.body);
+         !lv2_atom_sequence_is_end (&output.body, output.atom.size, event); event = lv2_atom_sequence_next (event))
     {
-        if ((event->body.type != atomObject && event->body.type != atomBlank)
-            || reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype != patchSet)
+        if ((event->body.type != atomObject && event->body.type != atomBlank) ||
+            reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype != patchSet)
             continue;
 
         const LV2_Atom* property = nullptr;
@@ -136,8 +135,8 @@ void ParameterReporter::retypeFrameworkReports (LV2_Atom_Sequence& output) const
         lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event->body), patchProperty, &property,
                              patchValue, &value, 0);
 
-        if (property == nullptr || value == nullptr || property->type != atomUrid || value->type != atomFloat
-            || value->size != sizeof (float))
+        if (property == nullptr || value == nullptr || property->type != atomUrid || value->type != atomFloat ||
+            value->size != sizeof (float))
             continue;
 
         const auto* entry = findEntry (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
@@ -146,7 +145,8 @@ void ParameterReporter::retypeFrameworkReports (LV2_Atom_Sequence& output) const
 
         auto* scalar = const_cast<LV2_Atom*> (value);
         const auto plain = *static_cast<const float*> (LV2_ATOM_BODY_CONST (scalar));
-        const int32_t converted = entry->type == ParameterValueType::boolean ? (plain >= 0.5f ? 1 : 0) : juce::roundToInt (plain);
+        const int32_t converted =
+            entry->type == ParameterValueType::boolean ? (plain >= 0.5f ? 1 : 0) : juce::roundToInt (plain);
         scalar->type = entry->type == ParameterValueType::boolean ? atomBool : atomInt;
         std::memcpy (LV2_ATOM_BODY (scalar), &converted, sizeof (converted));
     }
@@ -175,9 +175,15 @@ bool ParameterReporter::insertReport (LV2_Atom_Sequence& output, uint32_t capaci
         LV2_Atom_Forge_Ref written = 0;
         switch (entry.type)
         {
-            case ParameterValueType::boolean: written = lv2_atom_forge_bool (&forge, plain >= 0.5f); break;
-            case ParameterValueType::integer: written = lv2_atom_forge_int (&forge, juce::roundToInt (plain)); break;
-            case ParameterValueType::real: written = lv2_atom_forge_float (&forge, plain); break;
+        case ParameterValueType::boolean:
+            written = lv2_atom_forge_bool (&forge, plain >= 0.5f);
+            break;
+        case ParameterValueType::integer:
+            written = lv2_atom_forge_int (&forge, juce::roundToInt (plain));
+            break;
+        case ParameterValueType::real:
+            written = lv2_atom_forge_float (&forge, plain);
+            break;
         }
         lv2_atom_forge_pop (&forge, &objectFrame);
 

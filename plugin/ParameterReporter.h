@@ -79,6 +79,6 @@ private:
     LV2_Atom_Forge forge;
     LV2_URID pluginUrid, atomObject, atomBlank, atomUrid, atomFloat, atomInt, atomBool, atomSequence;
     LV2_URID patchSet, patchGet, patchSubject, patchProperty, patchValue;
-    std::atomic<bool> pending { true };
+    std::atomic<bool> pending{true};
 };
 } // namespace velmoran::lv2client

@@ -58,16 +58,16 @@ local function roll (session, bars)
   if not waitFor (function () return session:transport_sample () == 0 end, 10) then fail ("locate") end
   ARDOUR.LuaAPI.usleep (300000)
   session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-  if not waitFor (function () return session:transport_sample () >= bars * )LUA"
-           + std::to_string (kFramesPerBar) + R"LUA( end, 60) then fail ("roll") end
+  if not waitFor (function () return session:transport_sample () >= bars * )LUA" +
+           std::to_string (kFramesPerBar) + R"LUA( end, 60) then fail ("roll") end
   session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
   if not waitFor (function () return not session:transport_rolling () end, 10) then fail ("stop") end
   ARDOUR.LuaAPI.usleep (500000)
 end
 
 AudioEngine:set_backend ("JACK", "", "")
-local folder, name = ")LUA"
-           + sessionFolder.string() + R"LUA(", "velmoran"
+local folder, name = ")LUA" +
+           sessionFolder.string() + R"LUA(", "velmoran"
 
 -- Each step keeps its objects local: Ardour closes a session cleanly only when the script
 -- holds no track or plug-in of it any more.
@@ -75,14 +75,14 @@ local function build (session)
   local tracks = session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
     true, ARDOUR.PluginInfo (), nil, nil, 1, "Velmoran", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
   local track = tracks:front ()
-  local processor = ARDOUR.LuaAPI.new_plugin (session, ")LUA"
-           + kUri + R"LUA(", ARDOUR.PluginType.LV2, "")
+  local processor = ARDOUR.LuaAPI.new_plugin (session, ")LUA" +
+           kUri + R"LUA(", ARDOUR.PluginType.LV2, "")
   if processor:isnil () then fail ("plug-in") end
   track:add_processor_by_index (processor, 0, nil, true)
 
   local plugin = processor:to_insert ():plugin (0)
-  local preset = plugin:preset_by_label (")LUA"
-           + velmoran::lv2host::kDemoPresetLabel + R"LUA(")
+  local preset = plugin:preset_by_label (")LUA" +
+           velmoran::lv2host::kDemoPresetLabel + R"LUA(")
   if not preset or not plugin:load_preset (preset) then fail ("preset") end
 
   local controls = properties (processor)
@@ -156,19 +156,21 @@ std::string demoWithParameters (const std::string& demoState)
 }
 
 // What the test host plays from the first beat for as many cycles as the roll lasted, then stops.
-std::vector<TimedMessage> expectedRoll (const std::string& state, const std::vector<MidiEvent>& roll, std::string& error)
+std::vector<TimedMessage> expectedRoll (const std::string& state, const std::vector<MidiEvent>& roll,
+                                        std::string& error)
 {
     const auto rollingCycles = (roll.back().cycle - roll.front().cycle) / kPeriod;
     std::vector<CycleLog> cycles;
     for (jack_nframes_t i = 0; i <= rollingCycles; ++i)
-        cycles.push_back ({ roll.front().cycle + i * kPeriod, i < rollingCycles, i * kPeriod });
-    return playThroughTestHost (state, cycles, {}, TempoMap {}, error);
+        cycles.push_back ({roll.front().cycle + i * kPeriod, i < rollingCycles, i * kPeriod});
+    return playThroughTestHost (state, cycles, {}, TempoMap{}, error);
 }
 } // namespace
 
 TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndReload)
 {
-    ASSERT_TRUE (std::filesystem::exists (VELMORAN_ARDOUR_LUA)) << "ardour7-lua is missing: scripts/install-packages.sh --tests installs Ardour";
+    ASSERT_TRUE (std::filesystem::exists (VELMORAN_ARDOUR_LUA))
+        << "ardour7-lua is missing: scripts/install-packages.sh --tests installs Ardour";
     const auto folder = std::filesystem::temp_directory_path() / "ardour-e2e";
     std::filesystem::create_directories (folder / "presets");
 
@@ -186,28 +188,34 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     JackServer server;
     ASSERT_TRUE (server.start (folder.string(), error)) << error;
     JackRig rig;
-    ASSERT_TRUE (rig.open (server.name(), TempoMap {}, error)) << error;
+    ASSERT_TRUE (rig.open (server.name(), TempoMap{}, error)) << error;
 
     const auto script = folder / "session.lua";
     std::ofstream (script) << sessionScript (folder / "session");
 
     auto environment = server.clientEnvironment();
-    environment["LV2_PATH"] = std::filesystem::path (VELMORAN_BUNDLE_DIR).parent_path().string() + ":" + (folder / "presets").string();
+    environment["LV2_PATH"] =
+        std::filesystem::path (VELMORAN_BUNDLE_DIR).parent_path().string() + ":" + (folder / "presets").string();
     HostProcess ardour;
     // Line-buffered, so that its progress is in the log while it runs.
-    ASSERT_TRUE (ardour.start ({ "stdbuf", "-oL", VELMORAN_ARDOUR_LUA, script.string() }, environment, (folder / "ardour.log").string(), error)) << error;
+    ASSERT_TRUE (ardour.start ({"stdbuf", "-oL", VELMORAN_ARDOUR_LUA, script.string()}, environment,
+                               (folder / "ardour.log").string(), error))
+        << error;
     const auto status = ardour.waitForExit (std::chrono::seconds (120));
     const auto log = ardour.output();
-    ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos)
-        << "Ardour did not finish the session\n" << log << "\nJACK server:\n" << server.log();
+    ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos) << "Ardour did not finish the session\n"
+                                                                               << log << "\nJACK server:\n"
+                                                                               << server.log();
 
     const auto recorded = rig.recorded();
     const auto rolls = rollsOf (recorded);
-    ASSERT_EQ (rolls.size(), 2u) << log << "\n" << [&] {
+    ASSERT_EQ (rolls.size(), 2u) << log << "\n"
+                                 << [&]
+    {
         std::string text;
         for (const auto& e : recorded)
-            text += std::to_string (e.cycle) + "+" + std::to_string (e.offset) + " " + std::to_string (e.bytes[0]) + " "
-                    + std::to_string (e.bytes[1]) + "\n";
+            text += std::to_string (e.cycle) + "+" + std::to_string (e.offset) + " " + std::to_string (e.bytes[0]) +
+                    " " + std::to_string (e.bytes[1]) + "\n";
         return text;
     }();
 
@@ -239,19 +247,19 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     if (const auto* chain = document->getChildByName ("Sections")->getChildByName ("SectionChain"))
         for (const auto* section : chain->getChildIterator())
             sections.push_back (section->getStringAttribute ("progression"));
-    EXPECT_EQ (sections, (std::vector<juce::String> { velmoran::lv2host::kDemoSections[0].progression,
-                                                      velmoran::lv2host::kDemoSections[1].progression }));
+    EXPECT_EQ (sections, (std::vector<juce::String>{velmoran::lv2host::kDemoSections[0].progression,
+                                                    velmoran::lv2host::kDemoSections[1].progression}));
 
     // Ardour shows the toggles as switches and the choices as integer steps over their ranges.
     std::map<std::string, std::string> properties;
     static const std::regex property (R"(PROPERTY ([^|]+)\|(\w+)\|(\w+)\|([-0-9.e]+)\|([-0-9.e]+)\|)");
     for (std::sregex_iterator it (log.begin(), log.end(), property), end; it != end; ++it)
         properties[(*it)[1]] = (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + ".." + (*it)[5].str();
-    const std::map<std::string, std::string> expectedProperties {
-        { "Sync Mode", "false true 0..2" },       { "Output Layer", "false true 0..6" },
-        { "Bass Legato", "true false 0..1" },     { "Body Legato", "true false 0..1" },
-        { "Shimmer Legato", "true false 0..1" },  { "Body Voicing", "false true 0..6" },
-        { "Shimmer Voicing", "false true 0..6" }, { "Section", "false false 0..1" },
+    const std::map<std::string, std::string> expectedProperties{
+        {"Sync Mode", "false true 0..2"},       {"Output Layer", "false true 0..6"},
+        {"Bass Legato", "true false 0..1"},     {"Body Legato", "true false 0..1"},
+        {"Shimmer Legato", "true false 0..1"},  {"Body Voicing", "false true 0..6"},
+        {"Shimmer Voicing", "false true 0..6"}, {"Section", "false false 0..1"},
     };
     EXPECT_EQ (properties, expectedProperties) << log;
 }

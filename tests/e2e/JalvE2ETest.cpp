@@ -33,7 +33,8 @@ bool isGeneratedNoteOn (const MidiEvent& event)
 
 TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
 {
-    ASSERT_TRUE (std::filesystem::exists (VELMORAN_JALV)) << "jalv is missing: scripts/install-packages.sh --tests installs it";
+    ASSERT_TRUE (std::filesystem::exists (VELMORAN_JALV))
+        << "jalv is missing: scripts/install-packages.sh --tests installs it";
     const auto folder = std::filesystem::temp_directory_path() / "jalv-e2e";
     std::filesystem::create_directories (folder);
 
@@ -51,14 +52,14 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     ASSERT_TRUE (server.start (folder.string(), error)) << error;
 
     // 120 bpm, and 150 from the middle of the second section (transport 9 s, beat 18) on.
-    const TempoMap tempo { 120.0, seconds (9.0), 150.0 };
+    const TempoMap tempo{120.0, seconds (9.0), 150.0};
     JackRig rig;
     ASSERT_TRUE (rig.open (server.name(), tempo, error)) << error;
 
     auto environment = server.clientEnvironment();
     environment["LV2_PATH"] = std::filesystem::path (VELMORAN_BUNDLE_DIR).parent_path().string();
     HostProcess jalv;
-    ASSERT_TRUE (jalv.start ({ VELMORAN_JALV, "-x", "-n", "velmoran-jalv", "-l", (folder / "state").string(), kUri },
+    ASSERT_TRUE (jalv.start ({VELMORAN_JALV, "-x", "-n", "velmoran-jalv", "-l", (folder / "state").string(), kUri},
                              environment, (folder / "jalv.log").string(), error))
         << error;
     ASSERT_TRUE (rig.connect ("velmoran-clock:out", "velmoran-jalv:in", error)) << error << "\n" << jalv.output();
@@ -67,13 +68,14 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     // Ready once jalv's plug-in plays the document: a short roll until the first chord sounds.
     rig.locate (0);
     rig.start();
-    const auto heardAChord = [&] {
+    const auto heardAChord = [&]
+    {
         const auto events = rig.recorded();
         return std::any_of (events.begin(), events.end(), isGeneratedNoteOn);
     };
     ASSERT_TRUE (rig.waitFor (heardAChord)) << "jalv never played the document\n" << jalv.output();
     rig.stop();
-    ASSERT_TRUE (rig.waitFor ([&] { return ! rig.isRolling(); }));
+    ASSERT_TRUE (rig.waitFor ([&] { return !rig.isRolling(); }));
     rig.locate (0);
     ASSERT_TRUE (rig.waitCycles (10));
     rig.startRecording();
@@ -82,15 +84,16 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     // section by Auto-Advance, the tempo change, a stop.
     rig.start();
     ASSERT_TRUE (rig.waitFor ([&] { return rig.isRolling() && rig.transportFrame() >= seconds (0.5); }));
-    rig.send ({ 0x9f, 72, 90 });
+    rig.send ({0x9f, 72, 90});
     ASSERT_TRUE (rig.waitFor ([&] { return rig.transportFrame() >= seconds (1.5); }));
-    rig.send ({ 0x8f, 72, 0 });
+    rig.send ({0x8f, 72, 0});
     ASSERT_TRUE (rig.waitFor ([&] { return rig.transportFrame() >= seconds (3.0); }));
     rig.locate (seconds (6.0));
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.transportFrame() >= seconds (6.0) && rig.transportFrame() < seconds (7.0); }));
+    ASSERT_TRUE (
+        rig.waitFor ([&] { return rig.transportFrame() >= seconds (6.0) && rig.transportFrame() < seconds (7.0); }));
     ASSERT_TRUE (rig.waitFor ([&] { return rig.transportFrame() >= seconds (10.5); }));
     rig.stop();
-    ASSERT_TRUE (rig.waitFor ([&] { return ! rig.isRolling(); }));
+    ASSERT_TRUE (rig.waitFor ([&] { return !rig.isRolling(); }));
     ASSERT_TRUE (rig.waitCycles (40));
 
     const auto cycles = rig.cycles();
@@ -104,15 +107,17 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     const auto heard = heardFrom (recorded, cycles.front().cycle);
 
     // The session did what it claims: both sections, the relocation, the new tempo, the stop.
-    const auto rolledPast = [&] (jack_nframes_t frame) {
-        return std::any_of (cycles.begin(), cycles.end(), [&] (const auto& c) { return c.rolling && c.transportFrame >= frame; });
+    const auto rolledPast = [&] (jack_nframes_t frame)
+    {
+        return std::any_of (cycles.begin(), cycles.end(),
+                            [&] (const auto& c) { return c.rolling && c.transportFrame >= frame; });
     };
     EXPECT_TRUE (rolledPast (seconds (8.0)) && rolledPast (seconds (9.5)));
     EXPECT_FALSE (cycles.back().rolling);
     // After the relocation to beat 12 the Verse plays only its G; F is the Chorus's first chord.
-    EXPECT_TRUE (std::any_of (expected.begin(), expected.end(), [] (const auto& m) {
-        return m.bytes[0] == 0x91 && (m.bytes[1] % 12) == 5;
-    })) << "Auto-Advance never reached the Chorus";
+    EXPECT_TRUE (std::any_of (expected.begin(), expected.end(),
+                              [] (const auto& m) { return m.bytes[0] == 0x91 && (m.bytes[1] % 12) == 5; }))
+        << "Auto-Advance never reached the Chorus";
     EXPECT_GT (expected.size(), 100u);
 
     // Channels 1 to 4 as the test host plays them, channel 16 passed through unchanged.
@@ -124,7 +129,6 @@ TEST (Jalv, PlaysTheDemoDocumentAsTheTestHostDoes)
     const auto lastRolling = std::find_if (cycles.rbegin(), cycles.rend(), [] (const auto& c) { return c.rolling; });
     ASSERT_NE (lastRolling, cycles.rend());
     const auto stoppedFrom = static_cast<int64_t> (lastRolling->cycle - cycles.front().cycle) + 2 * kPeriod;
-    EXPECT_TRUE (std::none_of (heard.begin(), heard.end(), [&] (const auto& m) {
-        return m.frame >= stoppedFrom && (m.bytes[0] & 0xf0) == 0x90;
-    }));
+    EXPECT_TRUE (std::none_of (heard.begin(), heard.end(),
+                               [&] (const auto& m) { return m.frame >= stoppedFrom && (m.bytes[0] & 0xf0) == 0x90; }));
 }

@@ -36,7 +36,8 @@ struct WindowArea
 bool hasName (Display* display, Window window, const char* name)
 {
     char* found = nullptr;
-    const auto matches = XFetchName (display, window, &found) != 0 && found != nullptr && std::strcmp (found, name) == 0;
+    const auto matches =
+        XFetchName (display, window, &found) != 0 && found != nullptr && std::strcmp (found, name) == 0;
     if (found != nullptr)
         XFree (found);
     return matches;
@@ -49,21 +50,23 @@ std::optional<WindowArea> findEditorWindow (Display* display)
     std::optional<WindowArea> deepest;
     int deepestLevel = -1;
 
-    const std::function<void (Window, int, bool)> visit = [&] (Window window, int level, bool insidePlugin) {
+    const std::function<void (Window, int, bool)> visit = [&] (Window window, int level, bool insidePlugin)
+    {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
             return;
 
         insidePlugin = insidePlugin || hasName (display, window, "Velmoran");
-        XWindowAttributes attributes {};
-        if (insidePlugin && count == 0 && level > deepestLevel && XGetWindowAttributes (display, window, &attributes) != 0
-            && attributes.map_state == IsViewable && attributes.width > 100)
+        XWindowAttributes attributes{};
+        if (insidePlugin && count == 0 && level > deepestLevel &&
+            XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+            attributes.width > 100)
         {
             int x = 0, y = 0;
             Window child = 0;
             XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child);
-            deepest = WindowArea { window, x, y, attributes.width, attributes.height };
+            deepest = WindowArea{window, x, y, attributes.width, attributes.height};
             deepestLevel = level;
         }
         for (unsigned int i = 0; i < count; ++i)
@@ -113,10 +116,15 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
     ASSERT_TRUE (saver.saveStateToFolder ((folder / "state").string(), error)) << error;
     saver.destroy();
 
-    const std::map<std::string, std::string> stored {
-        { "syncMode", "\"0\"^^xsd:int" },      { "outputLayerMode", "\"5\"^^xsd:int" }, { "bassLegato", "true" },
-        { "bodyLegato", "true" },              { "shimmerLegato", "false" },            { "bodyVoicing", "\"6\"^^xsd:int" },
-        { "shimmerVoicing", "\"2\"^^xsd:int" }, { "activeSection", "\"0.0\"^^xsd:float" },
+    const std::map<std::string, std::string> stored{
+        {"syncMode", "\"0\"^^xsd:int"},
+        {"outputLayerMode", "\"5\"^^xsd:int"},
+        {"bassLegato", "true"},
+        {"bodyLegato", "true"},
+        {"shimmerLegato", "false"},
+        {"bodyVoicing", "\"6\"^^xsd:int"},
+        {"shimmerVoicing", "\"2\"^^xsd:int"},
+        {"activeSection", "\"0.0\"^^xsd:float"},
     };
 
     JackServer server;
@@ -130,19 +138,21 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
         const char* name;
         bool readsOptions;
     };
-    for (const auto& host : { Host { VELMORAN_JALV_GTK, "gtk", true }, Host { VELMORAN_JALV_QT, "qt", false } })
+    for (const auto& host : {Host{VELMORAN_JALV_GTK, "gtk", true}, Host{VELMORAN_JALV_QT, "qt", false}})
     {
         SCOPED_TRACE (host.program);
-        ASSERT_TRUE (std::filesystem::exists (host.program)) << "missing: scripts/install-packages.sh --tests installs jalv";
+        ASSERT_TRUE (std::filesystem::exists (host.program))
+            << "missing: scripts/install-packages.sh --tests installs jalv";
 
         // Line-buffered, so that what jalv prints is in its log while it runs.
-        std::vector<std::string> arguments { "stdbuf", "-oL", host.program };
+        std::vector<std::string> arguments{"stdbuf", "-oL", host.program};
         if (host.readsOptions)
-            arguments.insert (arguments.end(), { "-d", "-l", (folder / "state").string() });
+            arguments.insert (arguments.end(), {"-d", "-l", (folder / "state").string()});
         arguments.push_back (kUri);
 
         HostProcess jalv;
-        ASSERT_TRUE (jalv.start (arguments, environment, (folder / (std::string (host.name) + ".log")).string(), error)) << error;
+        ASSERT_TRUE (jalv.start (arguments, environment, (folder / (std::string (host.name) + ".log")).string(), error))
+            << error;
 
         // The editor's window, once it is shown and the host has laid it out.
         std::optional<WindowArea> editor;
@@ -151,25 +161,27 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
         {
             XSync (display, False);
             const auto found = findEditorWindow (display);
-            if (found.has_value() && editor.has_value() && found->width == editor->width && found->height == editor->height)
+            if (found.has_value() && editor.has_value() && found->width == editor->width &&
+                found->height == editor->height)
                 break;
             editor = found;
             std::this_thread::sleep_for (std::chrono::milliseconds (300));
         }
         ASSERT_TRUE (editor.has_value()) << "no editor window\n" << jalv.output();
 
-        velmoran::test::savePng (velmoran::test::captureScreen ({ editor->x, editor->y, editor->width, editor->height }),
+        velmoran::test::savePng (velmoran::test::captureScreen ({editor->x, editor->y, editor->width, editor->height}),
                                  juce::String ("jalv/editor-in-") + host.name);
         EXPECT_EQ (editor->width, 600);
         EXPECT_EQ (editor->height, 860);
 
         // jalv's controls hear every parameter's stored value.
-        if (! host.readsOptions)
+        if (!host.readsOptions)
         {
             jalv.stop();
             continue;
         }
-        const auto everyValueArrived = [&] {
+        const auto everyValueArrived = [&]
+        {
             auto values = lastReportedValues (jalv.output());
             for (const auto& [id, value] : stored)
                 if (values[std::string (kUri) + ":" + id] != value)
@@ -177,7 +189,7 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
             return true;
         };
         const auto deadlineForValues = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! everyValueArrived() && std::chrono::steady_clock::now() < deadlineForValues)
+        while (!everyValueArrived() && std::chrono::steady_clock::now() < deadlineForValues)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_TRUE (everyValueArrived()) << jalv.output();
         EXPECT_NE (jalv.output().find ("a patch:Get"), std::string::npos) << "jalv did not ask for the values";

@@ -25,8 +25,9 @@ HostProcess::~HostProcess()
     stop();
 }
 
-bool HostProcess::start (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                         const std::string& logFile, std::string& error)
+bool HostProcess::start (const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment, const std::string& logFile,
+                         std::string& error)
 {
     logPath = logFile;
 
@@ -88,7 +89,7 @@ bool HostProcess::start (const std::vector<std::string>& arguments, const std::m
 
 bool HostProcess::isRunning()
 {
-    return pid > 0 && ! waitForExit (std::chrono::milliseconds (0)).has_value();
+    return pid > 0 && !waitForExit (std::chrono::milliseconds (0)).has_value();
 }
 
 std::optional<int> HostProcess::waitForExit (std::chrono::milliseconds timeout)
@@ -122,7 +123,7 @@ void HostProcess::stop()
         return;
 
     ::kill (-pid, SIGTERM);
-    if (! waitForExit (std::chrono::seconds (5)).has_value())
+    if (!waitForExit (std::chrono::seconds (5)).has_value())
     {
         ::kill (-pid, SIGKILL);
         waitForExit (std::chrono::seconds (5));
@@ -132,23 +133,37 @@ void HostProcess::stop()
 std::string HostProcess::output() const
 {
     std::ifstream in (logPath);
-    return { std::istreambuf_iterator<char> (in), {} };
+    return {std::istreambuf_iterator<char> (in), {}};
 }
 
 //==============================================================================
 bool JackServer::start (const std::string& logFolder, std::string& error)
 {
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{0};
     serverName = "velmoran-test-" + std::to_string (::getpid()) + "-" + std::to_string (counter++);
 
     // Real time: one period of frames per period of wall time.
     const auto waitMicroseconds = std::to_string (static_cast<int> (kPeriod * 1.0e6 / kSampleRate));
-    const std::vector<std::string> arguments { "jackd", "--no-realtime", "--sync", "--timeout", "10000",
-                                               "--name", serverName, "-d", "dummy", "--rate",
-                                               std::to_string (static_cast<int> (kSampleRate)), "--period",
-                                               std::to_string (kPeriod), "--wait", waitMicroseconds,
-                                               "--capture", "0", "--playback", "0" };
-    if (! process.start (arguments, clientEnvironment(), logFolder + "/jackd.log", error))
+    const std::vector<std::string> arguments{"jackd",
+                                             "--no-realtime",
+                                             "--sync",
+                                             "--timeout",
+                                             "10000",
+                                             "--name",
+                                             serverName,
+                                             "-d",
+                                             "dummy",
+                                             "--rate",
+                                             std::to_string (static_cast<int> (kSampleRate)),
+                                             "--period",
+                                             std::to_string (kPeriod),
+                                             "--wait",
+                                             waitMicroseconds,
+                                             "--capture",
+                                             "0",
+                                             "--playback",
+                                             "0"};
+    if (!process.start (arguments, clientEnvironment(), logFolder + "/jackd.log", error))
         return false;
 
     // Ready once a client can connect; until then libjack reports every failed attempt.
@@ -156,14 +171,15 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
     jack_set_info_function ([] (const char*) {});
     for (int attempt = 0; attempt < 200; ++attempt)
     {
-        jack_status_t status {};
-        if (auto* probe = jack_client_open ("velmoran-probe", static_cast<jack_options_t> (JackNoStartServer | JackServerName),
-                                            &status, serverName.c_str()))
+        jack_status_t status{};
+        if (auto* probe =
+                jack_client_open ("velmoran-probe", static_cast<jack_options_t> (JackNoStartServer | JackServerName),
+                                  &status, serverName.c_str()))
         {
             jack_client_close (probe);
             return true;
         }
-        if (! process.isRunning())
+        if (!process.isRunning())
             break;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
@@ -179,7 +195,7 @@ void JackServer::stop()
 
 std::map<std::string, std::string> JackServer::clientEnvironment() const
 {
-    return { { "JACK_DEFAULT_SERVER", serverName }, { "JACK_NO_START_SERVER", "1" }, { "JACK_NO_AUDIO_RESERVATION", "1" } };
+    return {{"JACK_DEFAULT_SERVER", serverName}, {"JACK_NO_START_SERVER", "1"}, {"JACK_NO_AUDIO_RESERVATION", "1"}};
 }
 
 //==============================================================================
@@ -191,9 +207,7 @@ double TempoMap::quarterNotesAt (jack_nframes_t frame) const
     return changeFrame * beatsPerFrame (bpm) + (frame - changeFrame) * beatsPerFrame (bpmAfterChange);
 }
 
-JackRig::JackRig() : recordedEvents (kCapacity), playedEvents (kCapacity), cycleLog (kCapacity)
-{
-}
+JackRig::JackRig() : recordedEvents (kCapacity), playedEvents (kCapacity), cycleLog (kCapacity) {}
 
 JackRig::~JackRig()
 {
@@ -204,7 +218,7 @@ bool JackRig::open (const std::string& serverName, const TempoMap& tempoMap, std
 {
     tempo = tempoMap;
     const auto options = static_cast<jack_options_t> (JackNoStartServer | JackServerName | JackUseExactName);
-    jack_status_t status {};
+    jack_status_t status{};
     clock = jack_client_open ("velmoran-clock", options, &status, serverName.c_str());
     recorder = jack_client_open ("velmoran-recorder", options, &status, serverName.c_str());
     if (clock == nullptr || recorder == nullptr)
@@ -215,10 +229,10 @@ bool JackRig::open (const std::string& serverName, const TempoMap& tempoMap, std
 
     out = jack_port_register (clock, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     in = jack_port_register (recorder, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (out == nullptr || in == nullptr || jack_set_process_callback (clock, processClock, this) != 0
-        || jack_set_process_callback (recorder, processRecorder, this) != 0
-        || jack_set_timebase_callback (clock, 0, timebase, this) != 0 || jack_activate (clock) != 0
-        || jack_activate (recorder) != 0)
+    if (out == nullptr || in == nullptr || jack_set_process_callback (clock, processClock, this) != 0 ||
+        jack_set_process_callback (recorder, processRecorder, this) != 0 ||
+        jack_set_timebase_callback (clock, 0, timebase, this) != 0 || jack_activate (clock) != 0 ||
+        jack_activate (recorder) != 0)
     {
         error = "cannot set up our JACK clients";
         return false;
@@ -228,7 +242,7 @@ bool JackRig::open (const std::string& serverName, const TempoMap& tempoMap, std
 
 void JackRig::close()
 {
-    for (auto** client : { &clock, &recorder })
+    for (auto** client : {&clock, &recorder})
     {
         if (*client != nullptr)
         {
@@ -243,11 +257,12 @@ bool JackRig::connect (const std::string& source, const std::string& destination
 {
     // A host registers its ports before it activates, and JACK connects only active clients.
     int result = -1;
-    const auto connected = [&] {
+    const auto connected = [&]
+    {
         result = jack_connect (recorder, source.c_str(), destination.c_str());
         return result == 0 || result == EEXIST;
     };
-    if (! waitFor (connected, std::chrono::seconds (20)))
+    if (!waitFor (connected, std::chrono::seconds (20)))
     {
         error = "cannot connect " + source + " to " + destination + " (" + std::to_string (result) + ")";
         return false;
@@ -277,7 +292,7 @@ jack_nframes_t JackRig::transportFrame() const
 
 bool JackRig::isRolling() const
 {
-    jack_position_t position {};
+    jack_position_t position{};
     return jack_transport_query (clock, &position) == JackTransportRolling;
 }
 
@@ -303,12 +318,12 @@ void JackRig::startRecording()
 
 namespace
 {
-template <typename Entry>
-std::vector<Entry> entriesBetween (const std::vector<Entry>& all, size_t from, size_t count)
+template <typename Entry> std::vector<Entry> entriesBetween (const std::vector<Entry>& all, size_t from, size_t count)
 {
     const auto end = std::min (count, all.size());
-    return from < end ? std::vector<Entry> (all.begin() + static_cast<long> (from), all.begin() + static_cast<long> (end))
-                      : std::vector<Entry> {};
+    return from < end
+               ? std::vector<Entry> (all.begin() + static_cast<long> (from), all.begin() + static_cast<long> (end))
+               : std::vector<Entry>{};
 }
 } // namespace
 
@@ -340,7 +355,7 @@ int JackRig::processClock (jack_nframes_t frames, void* opaque)
         jack_midi_event_write (buffer, 0, bytes.data(), bytes.size());
         if (const auto index = self.playedCount.load(); index < kCapacity)
         {
-            self.playedEvents[index] = { cycle, 0, bytes };
+            self.playedEvents[index] = {cycle, 0, bytes};
             self.playedCount.store (index + 1);
         }
         self.outgoingRead.fetch_add (1);
@@ -357,21 +372,21 @@ int JackRig::processRecorder (jack_nframes_t frames, void* opaque)
     const auto count = jack_midi_get_event_count (buffer);
     for (uint32_t i = 0; i < count; ++i)
     {
-        jack_midi_event_t event {};
+        jack_midi_event_t event{};
         if (jack_midi_event_get (&event, buffer, i) != 0 || event.size != 3)
             continue;
         if (const auto index = self.recordedCount.load(); index < kCapacity)
         {
-            self.recordedEvents[index] = { cycle, event.time, { event.buffer[0], event.buffer[1], event.buffer[2] } };
+            self.recordedEvents[index] = {cycle, event.time, {event.buffer[0], event.buffer[1], event.buffer[2]}};
             self.recordedCount.store (index + 1);
         }
     }
 
-    jack_position_t position {};
+    jack_position_t position{};
     const auto state = jack_transport_query (self.recorder, &position);
     if (const auto index = self.cycleCount.load(); index < kCapacity)
     {
-        self.cycleLog[index] = { cycle, state == JackTransportRolling, position.frame };
+        self.cycleLog[index] = {cycle, state == JackTransportRolling, position.frame};
         self.cycleCount.store (index + 1);
     }
     return 0;
@@ -407,41 +422,42 @@ int channelOf (const TimedMessage& message)
 std::string describe (const TimedMessage& message)
 {
     std::ostringstream text;
-    text << "frame " << message.frame << ": " << ((message.bytes[0] & 0xf0) == 0x90 ? "on" : "off") << " " << static_cast<int> (message.bytes[1])
-         << " vel " << static_cast<int> (message.bytes[2]);
+    text << "frame " << message.frame << ": " << ((message.bytes[0] & 0xf0) == 0x90 ? "on" : "off") << " "
+         << static_cast<int> (message.bytes[1]) << " vel " << static_cast<int> (message.bytes[2]);
     return text.str();
 }
 } // namespace
 
 std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, const std::vector<CycleLog>& cycles,
-                                               const std::vector<MidiEvent>& played, const TempoMap& tempo, std::string& error)
+                                               const std::vector<MidiEvent>& played, const TempoMap& tempo,
+                                               std::string& error)
 {
     using namespace velmoran::lv2host;
 
     TestHost host (VELMORAN_BUNDLE_DIR);
-    if (! host.load ("urn:tarvik:velmoran", error) || ! host.instantiate (kSampleRate, kPeriod, error)
-        || ! host.restoreState (stateText, error))
+    if (!host.load ("urn:tarvik:velmoran", error) || !host.instantiate (kSampleRate, kPeriod, error) ||
+        !host.restoreState (stateText, error))
         return {};
 
     host.run (kPeriod);
 
     // The compile thread publishes the document's arrangement shortly after the restore.
-    const auto generates = [] (const BlockOutput& output) {
-        return std::any_of (output.midi.begin(), output.midi.end(), [] (const auto& e) {
-            return (e.bytes[0] & 0xf0) == 0x90 && (e.bytes[0] & 0x0f) < 4;
-        });
+    const auto generates = [] (const BlockOutput& output)
+    {
+        return std::any_of (output.midi.begin(), output.midi.end(),
+                            [] (const auto& e) { return (e.bytes[0] & 0xf0) == 0x90 && (e.bytes[0] & 0x0f) < 4; });
     };
     bool ready = false;
-    for (int attempt = 0; attempt < 500 && ! ready; ++attempt)
+    for (int attempt = 0; attempt < 500 && !ready; ++attempt)
     {
         host.queuePosition (positionAtBeat (0.0, tempo.bpm, kSampleRate));
         ready = generates (host.run (kPeriod));
         host.queuePosition (positionAtBeat (0.0, tempo.bpm, kSampleRate, false));
         host.run (kPeriod);
-        if (! ready)
+        if (!ready)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    if (! ready)
+    if (!ready)
     {
         error = "the test host never played the document";
         return {};
@@ -452,15 +468,16 @@ std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, con
     for (size_t i = 0; i < cycles.size(); ++i)
     {
         const auto& cycle = cycles[i];
-        host.queuePosition (positionAtBeat (tempo.quarterNotesAt (cycle.transportFrame), tempo.bpmAt (cycle.transportFrame),
-                                            kSampleRate, cycle.rolling));
+        host.queuePosition (positionAtBeat (tempo.quarterNotesAt (cycle.transportFrame),
+                                            tempo.bpmAt (cycle.transportFrame), kSampleRate, cycle.rolling));
         for (; next < played.size() && played[next].cycle <= cycle.cycle; ++next)
             if (played[next].cycle == cycle.cycle)
-                host.queueMidi (played[next].offset, { played[next].bytes.begin(), played[next].bytes.end() });
+                host.queueMidi (played[next].offset, {played[next].bytes.begin(), played[next].bytes.end()});
 
         for (const auto& event : host.run (kPeriod).midi)
             if (event.bytes.size() == 3)
-                messages.push_back ({ static_cast<int64_t> (i * kPeriod) + event.frame, { event.bytes[0], event.bytes[1], event.bytes[2] } });
+                messages.push_back ({static_cast<int64_t> (i * kPeriod) + event.frame,
+                                     {event.bytes[0], event.bytes[1], event.bytes[2]}});
     }
     return messages;
 }
@@ -470,24 +487,28 @@ std::vector<TimedMessage> heardFrom (const std::vector<MidiEvent>& recorded, jac
     std::vector<TimedMessage> messages;
     for (const auto& event : recorded)
         if (event.cycle >= firstCycle)
-            messages.push_back ({ static_cast<int64_t> (event.frame() - firstCycle), event.bytes });
+            messages.push_back ({static_cast<int64_t> (event.frame() - firstCycle), event.bytes});
     return messages;
 }
 
-std::string compareByChannel (const std::vector<TimedMessage>& heard, const std::vector<TimedMessage>& expected, int64_t tolerance)
+std::string compareByChannel (const std::vector<TimedMessage>& heard, const std::vector<TimedMessage>& expected,
+                              int64_t tolerance)
 {
     std::ostringstream differences;
     for (int channel = 1; channel <= 16; ++channel)
     {
         std::vector<TimedMessage> a, b;
-        std::copy_if (heard.begin(), heard.end(), std::back_inserter (a), [&] (const auto& m) { return channelOf (m) == channel; });
-        std::copy_if (expected.begin(), expected.end(), std::back_inserter (b), [&] (const auto& m) { return channelOf (m) == channel; });
+        std::copy_if (heard.begin(), heard.end(), std::back_inserter (a),
+                      [&] (const auto& m) { return channelOf (m) == channel; });
+        std::copy_if (expected.begin(), expected.end(), std::back_inserter (b),
+                      [&] (const auto& m) { return channelOf (m) == channel; });
 
         // Within one time, hosts may order messages differently: compare each time's set.
-        const auto sortWithinFrame = [] (std::vector<TimedMessage>& list) {
-            std::stable_sort (list.begin(), list.end(), [] (const auto& x, const auto& y) {
-                return x.frame != y.frame ? x.frame < y.frame : x.bytes < y.bytes;
-            });
+        const auto sortWithinFrame = [] (std::vector<TimedMessage>& list)
+        {
+            std::stable_sort (list.begin(), list.end(),
+                              [] (const auto& x, const auto& y)
+                              { return x.frame != y.frame ? x.frame < y.frame : x.bytes < y.bytes; });
         };
         sortWithinFrame (a);
         sortWithinFrame (b);

@@ -78,7 +78,7 @@ struct MidiEvent
 {
     jack_nframes_t cycle = 0;  // frame time at the start of the cycle
     jack_nframes_t offset = 0; // within the cycle
-    std::array<uint8_t, 3> bytes {};
+    std::array<uint8_t, 3> bytes{};
 
     jack_nframes_t frame() const { return cycle + offset; }
 };
@@ -161,19 +161,18 @@ private:
     // Written by the process threads, read after they published a count.
     std::vector<MidiEvent> recordedEvents, playedEvents;
     std::vector<CycleLog> cycleLog;
-    std::atomic<size_t> recordedCount { 0 }, playedCount { 0 }, cycleCount { 0 };
+    std::atomic<size_t> recordedCount{0}, playedCount{0}, cycleCount{0};
     size_t recordedFrom = 0, playedFrom = 0, cyclesFrom = 0;
 
     // Messages waiting for the clock's next cycle.
-    std::array<std::array<uint8_t, 3>, 16> outgoing {};
-    std::atomic<size_t> outgoingWritten { 0 }, outgoingRead { 0 };
+    std::array<std::array<uint8_t, 3>, 16> outgoing{};
+    std::atomic<size_t> outgoingWritten{0}, outgoingRead{0};
 };
 
-template <typename Condition>
-bool JackRig::waitFor (Condition&& condition, std::chrono::milliseconds timeout) const
+template <typename Condition> bool JackRig::waitFor (Condition&& condition, std::chrono::milliseconds timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! condition())
+    while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -188,14 +187,15 @@ bool JackRig::waitFor (Condition&& condition, std::chrono::milliseconds timeout)
 struct TimedMessage
 {
     int64_t frame = 0;
-    std::array<uint8_t, 3> bytes {};
+    std::array<uint8_t, 3> bytes{};
 };
 
 /** What the test host plays of a saved state through the same cycles: every block gets the
     position its cycle had (time:beat, in every block) and the MIDI played in that cycle.
     Frames count from the first cycle. */
 std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, const std::vector<CycleLog>& cycles,
-                                               const std::vector<MidiEvent>& played, const TempoMap& tempo, std::string& error);
+                                               const std::vector<MidiEvent>& played, const TempoMap& tempo,
+                                               std::string& error);
 
 /** What a recording heard, with frames counted from the given cycle. */
 std::vector<TimedMessage> heardFrom (const std::vector<MidiEvent>& recorded, jack_nframes_t firstCycle);

@@ -30,8 +30,8 @@ struct Triple
 std::vector<Triple> readTriples (const juce::File& turtle)
 {
     juce::ChildProcess sordi;
-    if (! sordi.start (juce::StringArray { VELMORAN_SORDI, "-i", "turtle", "-o", "ntriples", turtle.getFullPathName() },
-                       juce::ChildProcess::wantStdOut))
+    if (!sordi.start (juce::StringArray{VELMORAN_SORDI, "-i", "turtle", "-o", "ntriples", turtle.getFullPathName()},
+                      juce::ChildProcess::wantStdOut))
         return {};
 
     const auto text = sordi.readAllProcessOutput().toStdString();
@@ -43,7 +43,7 @@ std::vector<Triple> readTriples (const juce::File& turtle)
     {
         std::smatch found;
         if (std::regex_match (row, found, line))
-            triples.push_back ({ found[1], found[2], found[3], found[4] });
+            triples.push_back ({found[1], found[2], found[3], found[4]});
     }
     return triples;
 }
@@ -53,10 +53,11 @@ std::string uriOf (const std::string& term)
     return term.size() > 2 && term.front() == '<' ? term.substr (1, term.size() - 2) : term;
 }
 
-const std::map<std::string, std::set<std::string>> kLiteralTypesOfRange {
-    { std::string (kAtom) + "Float", { std::string (kXsd) + "decimal", std::string (kXsd) + "double", std::string (kXsd) + "float" } },
-    { std::string (kAtom) + "Int", { std::string (kXsd) + "integer", std::string (kXsd) + "int" } },
-    { std::string (kAtom) + "Bool", { std::string (kXsd) + "boolean" } },
+const std::map<std::string, std::set<std::string>> kLiteralTypesOfRange{
+    {std::string (kAtom) + "Float",
+     {std::string (kXsd) + "decimal", std::string (kXsd) + "double", std::string (kXsd) + "float"}},
+    {std::string (kAtom) + "Int", {std::string (kXsd) + "integer", std::string (kXsd) + "int"}},
+    {std::string (kAtom) + "Bool", {std::string (kXsd) + "boolean"}},
 };
 } // namespace
 
@@ -65,7 +66,8 @@ TEST (TurtleRanges, EveryValueOfAParameterIsALiteralOfItsRangeType)
     const auto triples = readTriples (juce::File (VELMORAN_BUNDLE_DIR).getChildFile ("dsp.ttl"));
     ASSERT_FALSE (triples.empty()) << "sordi read nothing";
 
-    const auto valuesOf = [&] (const std::string& subject, const std::string& predicate) {
+    const auto valuesOf = [&] (const std::string& subject, const std::string& predicate)
+    {
         std::vector<const Triple*> found;
         for (const auto& t : triples)
             if (t.subject == subject && t.predicate == predicate)
@@ -76,7 +78,8 @@ TEST (TurtleRanges, EveryValueOfAParameterIsALiteralOfItsRangeType)
     int parameters = 0;
     for (const auto& typeTriple : triples)
     {
-        if (typeTriple.predicate != std::string (kRdf) + "type" || uriOf (typeTriple.object) != std::string (kLv2) + "Parameter")
+        if (typeTriple.predicate != std::string (kRdf) + "type" ||
+            uriOf (typeTriple.object) != std::string (kLv2) + "Parameter")
             continue;
 
         const auto& parameter = typeTriple.subject;
@@ -89,7 +92,7 @@ TEST (TurtleRanges, EveryValueOfAParameterIsALiteralOfItsRangeType)
         ASSERT_NE (allowed, kLiteralTypesOfRange.end()) << "range " << ranges.front()->object;
 
         std::vector<const Triple*> literals;
-        for (const auto* predicate : { "default", "minimum", "maximum" })
+        for (const auto* predicate : {"default", "minimum", "maximum"})
             for (const auto* value : valuesOf (parameter, std::string (kLv2) + predicate))
                 literals.push_back (value);
         for (const auto* point : valuesOf (parameter, std::string (kLv2) + "scalePoint"))

@@ -31,10 +31,13 @@ public:
     const LV2_URID_Map& feature() const { return mapFeature; }
 
 private:
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); }
+    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<UridMap*> (handle)->map (uri);
+    }
 
     std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map mapFeature { this, mapUri };
+    LV2_URID_Map mapFeature{this, mapUri};
 };
 
 // An 8-byte aligned buffer with a forge writing into it.

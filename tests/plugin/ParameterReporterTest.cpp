@@ -45,17 +45,20 @@ class ParameterReporterTest : public ::testing::Test
 protected:
     std::string unmap (LV2_URID urid)
     {
-        for (const auto* uri : { LV2_ATOM__Bool, LV2_ATOM__Int, LV2_ATOM__Float })
+        for (const auto* uri : {LV2_ATOM__Bool, LV2_ATOM__Int, LV2_ATOM__Float})
             if (map.map (uri) == urid)
                 return std::string (uri).substr (std::string (LV2_ATOM_PREFIX).size());
-        for (const auto* id : { "toggle", "choice", "amount", "other" })
+        for (const auto* id : {"toggle", "choice", "amount", "other"})
             if (map.map (uriOf (id)) == urid)
                 return id;
         return "?";
     }
 
     // The framework's output of a block: a sequence with these events.
-    void writeFrameworkOutput (AtomBuffer& buffer, const std::vector<std::pair<int64_t, std::variant<std::vector<uint8_t>, std::pair<const char*, float>>>>& events)
+    void writeFrameworkOutput (
+        AtomBuffer& buffer,
+        const std::vector<std::pair<int64_t, std::variant<std::vector<uint8_t>, std::pair<const char*, float>>>>&
+            events)
     {
         auto* forge = &buffer.forge;
         LV2_Atom_Forge_Frame sequence;
@@ -86,8 +89,8 @@ protected:
     std::vector<Event> eventsOf (const LV2_Atom_Sequence& sequence)
     {
         std::vector<Event> events;
-        for (const auto* e = lv2_atom_sequence_begin (&sequence.body); ! lv2_atom_sequence_is_end (&sequence.body, sequence.atom.size, e);
-             e = lv2_atom_sequence_next (e))
+        for (const auto* e = lv2_atom_sequence_begin (&sequence.body);
+             !lv2_atom_sequence_is_end (&sequence.body, sequence.atom.size, e); e = lv2_atom_sequence_next (e))
         {
             std::ostringstream what;
             if (e->body.type == map.map (LV2_MIDI__MidiEvent))
@@ -102,19 +105,22 @@ protected:
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&e->body);
                 const LV2_Atom* property = nullptr;
                 const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (object, map.map (LV2_PATCH__property), &property, map.map (LV2_PATCH__value), &value, 0);
-                what << "set " << unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body) << ' ' << unmap (value->type) << ' ';
+                lv2_atom_object_get (object, map.map (LV2_PATCH__property), &property, map.map (LV2_PATCH__value),
+                                     &value, 0);
+                what << "set " << unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body) << ' '
+                     << unmap (value->type) << ' ';
                 if (value->type == map.map (LV2_ATOM__Float))
                     what << *static_cast<const float*> (LV2_ATOM_BODY_CONST (value));
                 else
                     what << *static_cast<const int32_t*> (LV2_ATOM_BODY_CONST (value));
             }
-            events.push_back ({ e->time.frames, what.str() });
+            events.push_back ({e->time.frames, what.str()});
         }
         return events;
     }
 
-    const std::vector<Event> fullReport { { 0, "set toggle Bool 0" }, { 0, "set choice Int 3" }, { 0, "set amount Float 0.75" } };
+    const std::vector<Event> fullReport{
+        {0, "set toggle Bool 0"}, {0, "set choice Int 3"}, {0, "set amount Float 0.75"}};
 
     UridMap map;
     ReportingTestProcessor processor;
@@ -137,18 +143,20 @@ TEST_F (ParameterReporterTest, TheFirstBlockReportsEveryValueAheadOfTheFramework
     *processor.amount = 0.75f;
 
     AtomBuffer output (map);
-    writeFrameworkOutput (output, { { 0, std::pair { "choice", 3.0f } }, { 1, std::vector<uint8_t> { 0x90, 60, 110 } }, { 7, std::vector<uint8_t> { 0x80, 60, 0 } } });
+    writeFrameworkOutput (output, {{0, std::pair{"choice", 3.0f}},
+                                   {1, std::vector<uint8_t>{0x90, 60, 110}},
+                                   {7, std::vector<uint8_t>{0x80, 60, 0}}});
     reporter.completeOutput (output.sequence(), static_cast<uint32_t> (output.storage.size() * 8));
 
     auto expected = fullReport;
-    expected.insert (expected.end(), { { 0, "set choice Int 3" }, { 1, "midi 144 60 110" }, { 7, "midi 128 60 0" } });
+    expected.insert (expected.end(), {{0, "set choice Int 3"}, {1, "midi 144 60 110"}, {7, "midi 128 60 0"}});
     EXPECT_EQ (eventsOf (output.sequence()), expected);
 
     // Later blocks carry only what the framework wrote.
     output.clear();
-    writeFrameworkOutput (output, { { 2, std::vector<uint8_t> { 0x90, 62, 110 } } });
+    writeFrameworkOutput (output, {{2, std::vector<uint8_t>{0x90, 62, 110}}});
     reporter.completeOutput (output.sequence(), static_cast<uint32_t> (output.storage.size() * 8));
-    EXPECT_EQ (eventsOf (output.sequence()), (std::vector<Event> { { 2, "midi 144 62 110" } }));
+    EXPECT_EQ (eventsOf (output.sequence()), (std::vector<Event>{{2, "midi 144 62 110"}}));
 }
 
 TEST_F (ParameterReporterTest, APatchGetForThePluginAsksForAnotherReport)
@@ -169,11 +177,11 @@ TEST_F (ParameterReporterTest, APatchGetForThePluginAsksForAnotherReport)
         const char* subject;
         bool asksForReport;
     };
-    const Message messages[] {
-        { "patch:Get without subject", LV2_PATCH__Get, nullptr, true },
-        { "patch:Get for the plug-in", LV2_PATCH__Get, kPluginUri, true },
-        { "patch:Get for something else", LV2_PATCH__Get, "urn:test:elsewhere", false },
-        { "patch:Set", LV2_PATCH__Set, nullptr, false },
+    const Message messages[]{
+        {"patch:Get without subject", LV2_PATCH__Get, nullptr, true},
+        {"patch:Get for the plug-in", LV2_PATCH__Get, kPluginUri, true},
+        {"patch:Get for something else", LV2_PATCH__Get, "urn:test:elsewhere", false},
+        {"patch:Set", LV2_PATCH__Set, nullptr, false},
     };
 
     for (const auto& message : messages)
@@ -196,7 +204,7 @@ TEST_F (ParameterReporterTest, APatchGetForThePluginAsksForAnotherReport)
         output.clear();
         writeFrameworkOutput (output, {});
         reporter.completeOutput (output.sequence(), static_cast<uint32_t> (output.storage.size() * 8));
-        EXPECT_EQ (eventsOf (output.sequence()), message.asksForReport ? fullReport : std::vector<Event> {});
+        EXPECT_EQ (eventsOf (output.sequence()), message.asksForReport ? fullReport : std::vector<Event>{});
     }
 }
 
@@ -208,8 +216,8 @@ TEST_F (ParameterReporterTest, AReportThatDoesNotFitWaitsForABlockWithRoom)
     *processor.amount = 0.75f;
 
     AtomBuffer output (map);
-    writeFrameworkOutput (output, { { 4, std::vector<uint8_t> { 0x90, 60, 110 } } });
-    const std::vector<Event> block { { 4, "midi 144 60 110" } };
+    writeFrameworkOutput (output, {{4, std::vector<uint8_t>{0x90, 60, 110}}});
+    const std::vector<Event> block{{4, "midi 144 60 110"}};
     const auto used = static_cast<uint32_t> (sizeof (LV2_Atom) + output.sequence().atom.size);
 
     reporter.completeOutput (output.sequence(), used + 16);
@@ -231,11 +239,13 @@ TEST_F (ParameterReporterTest, FrameworkReportsTakeTheirParametersTypes)
     reporter.completeOutput (output.sequence(), static_cast<uint32_t> (output.storage.size() * 8));
 
     output.clear();
-    writeFrameworkOutput (output, { { 0, std::pair { "toggle", 1.0f } }, { 0, std::pair { "choice", 2.0f } },
-                                    { 0, std::pair { "amount", 0.5f } }, { 0, std::pair { "other", 4.0f } } });
+    writeFrameworkOutput (output, {{0, std::pair{"toggle", 1.0f}},
+                                   {0, std::pair{"choice", 2.0f}},
+                                   {0, std::pair{"amount", 0.5f}},
+                                   {0, std::pair{"other", 4.0f}}});
     reporter.completeOutput (output.sequence(), static_cast<uint32_t> (output.storage.size() * 8));
-    EXPECT_EQ (eventsOf (output.sequence()), (std::vector<Event> { { 0, "set toggle Bool 1" },
-                                                                   { 0, "set choice Int 2" },
-                                                                   { 0, "set amount Float 0.5" },
-                                                                   { 0, "set other Float 4" } }));
+    EXPECT_EQ (
+        eventsOf (output.sequence()),
+        (std::vector<Event>{
+            {0, "set toggle Bool 1"}, {0, "set choice Int 2"}, {0, "set amount Float 0.5"}, {0, "set other Float 4"}}));
 }

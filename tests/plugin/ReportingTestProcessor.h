@@ -12,10 +12,11 @@ class ReportingTestProcessor : public juce::AudioProcessor
 public:
     ReportingTestProcessor()
     {
-        addParameter (toggle = new juce::AudioParameterBool (juce::ParameterID { "toggle", 1 }, "Toggle", true));
-        addParameter (choice = new juce::AudioParameterChoice (juce::ParameterID { "choice", 1 }, "Choice",
-                                                               juce::StringArray { "A", "B", "C", "D" }, 2));
-        addParameter (amount = new juce::AudioParameterFloat (juce::ParameterID { "amount", 1 }, "Amount", 0.0f, 1.0f, 0.25f));
+        addParameter (toggle = new juce::AudioParameterBool (juce::ParameterID{"toggle", 1}, "Toggle", true));
+        addParameter (choice = new juce::AudioParameterChoice (juce::ParameterID{"choice", 1}, "Choice",
+                                                               juce::StringArray{"A", "B", "C", "D"}, 2));
+        addParameter (amount =
+                          new juce::AudioParameterFloat (juce::ParameterID{"amount", 1}, "Amount", 0.0f, 1.0f, 0.25f));
     }
 
     const juce::String getName() const override { return "Reporting"; }

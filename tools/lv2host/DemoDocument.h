@@ -17,7 +17,7 @@ struct DemoSection
 
 inline constexpr const char* kDemoPresetLabel = "Velmoran demo";
 
-inline constexpr std::array<DemoSection, 2> kDemoSections { { { "Verse", "C Am F G" }, { "Chorus", "F G Em Am:0.5 E7:0.5" } } };
+inline constexpr std::array<DemoSection, 2> kDemoSections{{{"Verse", "C Am F G"}, {"Chorus", "F G Em Am:0.5 E7:0.5"}}};
 
 // The saved state with its document replaced by the demo document; empty when the state
 // holds no document.
