@@ -243,6 +243,16 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getIntAttribute ("outputLayerMode"), 4);
     EXPECT_TRUE (document->getBoolAttribute ("bassLegato"));
+    // Every host parameter as the plug-in keeps it: the two set in Ardour, the rest as they were.
+    const std::pair<const char*, int> parameters[]{{"syncMode", 0},      {"outputLayerMode", 4}, {"bassLegato", 1},
+                                                   {"bodyLegato", 1},    {"shimmerLegato", 1},   {"bodyVoicing", 2},
+                                                   {"shimmerVoicing", 2}};
+    for (const auto& [id, value] : parameters)
+    {
+        const auto* entry = root->getChildByAttribute ("id", id);
+        ASSERT_NE (entry, nullptr) << id;
+        EXPECT_EQ (juce::roundToInt (entry->getDoubleAttribute ("value")), value) << id;
+    }
     std::vector<juce::String> sections;
     if (const auto* chain = document->getChildByName ("Sections")->getChildByName ("SectionChain"))
         for (const auto* section : chain->getChildIterator())
