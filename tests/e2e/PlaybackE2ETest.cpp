@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -75,33 +74,6 @@ void addSectionElement (juce::XmlElement& chain, const SectionMode::SectionData&
 }
 
 //==============================================================================
-// The notes sounding per channel, followed through the plug-in's output.
-class SoundingNotes
-{
-public:
-    void apply (const MidiEvent& event)
-    {
-        if (event.bytes.size() != 3)
-            return;
-
-        const auto kind = event.bytes[0] & 0xf0;
-        const auto channel = (event.bytes[0] & 0x0f) + 1;
-        if (kind == 0x90 && event.bytes[2] > 0)
-            notes[channel].insert (event.bytes[1]);
-        else if (kind == 0x80 || kind == 0x90)
-            notes[channel].erase (event.bytes[1]);
-    }
-
-    std::vector<int> on (int channel) const
-    {
-        const auto found = notes.find (channel);
-        return found == notes.end() ? std::vector<int> {} : std::vector<int> (found->second.begin(), found->second.end());
-    }
-
-private:
-    std::map<int, std::set<int>> notes;
-};
-
 std::vector<int> unionOf (std::initializer_list<const NoteList*> layers)
 {
     std::set<int> all;
@@ -154,21 +126,7 @@ protected:
         std::string error;
         ASSERT_TRUE (host.restoreState (withStateRoot (saved, *root), error)) << error;
 
-        // The compile thread publishes the document's bank shortly after the restore.
-        for (int attempt = 0; attempt < 500; ++attempt)
-        {
-            host.queuePosition (positionAt (0.0));
-            const auto probe = host.run (kBlock);
-            host.queuePosition (positionAt (0.0, false));
-            host.run (kBlock);
-
-            if (std::any_of (probe.midi.begin(), probe.midi.end(), isGenerated))
-                return;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        FAIL() << "the restored document never played";
+        EXPECT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)) << "the restored document never played";
     }
 
     static SectionCompiler::Result compiled (const SectionMode::SectionData& section)
@@ -231,7 +189,7 @@ TEST_F (PlaybackE2ETest, EightBarsOfAutoAdvanceSoundEveryChordsCompiledLayers)
         for (const auto& e : output.midi)
         {
             if (isGenerated (e))
-                sounding.apply (e);
+                sounding.apply (e.bytes);
             else
                 passedThrough.push_back (e);
         }
@@ -265,7 +223,7 @@ TEST_F (PlaybackE2ETest, EightBarsOfAutoAdvanceSoundEveryChordsCompiledLayers)
     host.queuePosition (positionAt (beat, false));
     const auto stop = host.run (kBlock);
     for (const auto& e : stop.midi)
-        sounding.apply (e);
+        sounding.apply (e.bytes);
     for (int channel = 1; channel <= 4; ++channel)
         EXPECT_TRUE (sounding.on (channel).empty()) << "channel " << channel;
 }
@@ -285,7 +243,7 @@ TEST_F (PlaybackE2ETest, LoopingTheSelectedSectionStartsItWherePlaybackStarts)
     {
         host.queuePosition (positionAt (beat));
         for (const auto& e : host.run (kBlock).midi)
-            sounding.apply (e);
+            sounding.apply (e.bytes);
 
         const auto into = std::fmod (beat - 6.0, 12.0);
         for (const auto& chord : verseSnapshot->chords)
@@ -313,7 +271,7 @@ TEST_F (PlaybackE2ETest, OutputLayerParameterSwitchesChannelOneOnly)
         host.queuePosition (positionAt (beat));
         const auto output = host.run (kBlock);
         for (const auto& e : output.midi)
-            sounding.apply (e);
+            sounding.apply (e.bytes);
         beat += kBlockBeats;
         return output;
     };

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -531,26 +530,9 @@ std::string compareByChannel (const std::vector<TimedMessage>& heard, const std:
 
 std::string soundingAtEnd (const std::vector<TimedMessage>& messages)
 {
-    std::map<int, std::set<int>> sounding;
+    velmoran::lv2host::SoundingNotes sounding;
     for (const auto& message : messages)
-    {
-        const auto kind = message.bytes[0] & 0xf0;
-        if (kind == 0x90 && message.bytes[2] > 0)
-            sounding[channelOf (message)].insert (message.bytes[1]);
-        else if (kind == 0x80 || kind == 0x90)
-            sounding[channelOf (message)].erase (message.bytes[1]);
-    }
-
-    std::ostringstream text;
-    for (const auto& [channel, notes] : sounding)
-    {
-        if (notes.empty())
-            continue;
-        text << "ch " << channel << ":";
-        for (const auto note : notes)
-            text << " " << note;
-        text << "\n";
-    }
-    return text.str();
+        sounding.apply (message.bytes);
+    return sounding.describe();
 }
 } // namespace velmoran::e2e

@@ -932,6 +932,65 @@ TransportPosition positionInMeter (double quarterNotes, double quarterNotesPerMi
     return position;
 }
 
+bool waitUntilDocumentPlays (TestHost& host, double sampleRate, uint32_t blockLength)
+{
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        host.queuePosition (positionAtBeat (0.0, 120.0, sampleRate));
+        const auto probe = host.run (blockLength);
+        host.queuePosition (positionAtBeat (0.0, 120.0, sampleRate, false));
+        host.run (blockLength);
+
+        if (std::any_of (probe.midi.begin(), probe.midi.end(), [] (const MidiEvent& e) {
+                return e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && (e.bytes[0] & 0x0f) < 4 && e.bytes[2] > 0;
+            }))
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return false;
+}
+
+void SoundingNotes::apply (const uint8_t* bytes, size_t size)
+{
+    if (size != 3)
+        return;
+
+    const auto kind = bytes[0] & 0xf0;
+    auto& channel = notes[static_cast<size_t> ((bytes[0] & 0x0f) + 1)];
+    const int note = bytes[1];
+    const auto found = std::find (channel.begin(), channel.end(), note);
+    if (kind == 0x90 && bytes[2] > 0)
+    {
+        if (found == channel.end())
+            channel.insert (std::upper_bound (channel.begin(), channel.end(), note), note);
+    }
+    else if ((kind == 0x80 || kind == 0x90) && found != channel.end())
+    {
+        channel.erase (found);
+    }
+}
+
+std::vector<int> SoundingNotes::on (int channel) const
+{
+    return channel >= 1 && channel <= 16 ? notes[static_cast<size_t> (channel)] : std::vector<int> {};
+}
+
+std::string SoundingNotes::describe() const
+{
+    std::string text;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        if (notes[static_cast<size_t> (channel)].empty())
+            continue;
+        text += "ch " + std::to_string (channel) + ":";
+        for (const auto note : notes[static_cast<size_t> (channel)])
+            text += " " + std::to_string (note);
+        text += "\n";
+    }
+    return text;
+}
+
 std::vector<uint8_t> noteOn (int channel, int note, int velocity)
 {
     return { static_cast<uint8_t> (0x90 | ((channel - 1) & 0x0F)), static_cast<uint8_t> (note & 0x7F),

@@ -164,6 +164,30 @@ TransportPosition positionAtBeat (double beat, double beatsPerMinute, double sam
 TransportPosition positionInMeter (double quarterNotes, double quarterNotesPerMinute, double sampleRate,
                                    int beatsPerBar, int beatUnit, bool playing = true);
 
+// Plays blocks from beat 0 (each followed by a stopped block) until the plug-in sounds a
+// generated note (channels 1 to 4): its compile thread publishes a restored document a moment
+// after the restore. False when it never does.
+bool waitUntilDocumentPlays (TestHost& host, double sampleRate, uint32_t blockLength);
+
+// The notes sounding on each channel, followed message by message.
+class SoundingNotes
+{
+public:
+    void apply (const uint8_t* bytes, size_t size);
+    template <typename Bytes>
+    void apply (const Bytes& bytes)
+    {
+        apply (bytes.data(), bytes.size());
+    }
+
+    std::vector<int> on (int channel) const;
+    // "ch 2: 48 55" per sounding channel, one line each; empty when nothing sounds.
+    std::string describe() const;
+
+private:
+    std::vector<std::vector<int>> notes = std::vector<std::vector<int>> (17);
+};
+
 // Helpers for MIDI bytes.
 std::vector<uint8_t> noteOn (int channel, int note, int velocity);
 std::vector<uint8_t> noteOff (int channel, int note, int velocity = 0);
