@@ -121,8 +121,9 @@ void HostProcess::stop()
     if (pid <= 0 || status.has_value())
         return;
 
+    // A host unloading the plug-in may wait up to five seconds for its network threads.
     ::kill (-pid, SIGTERM);
-    if (!waitForExit (std::chrono::seconds (5)).has_value())
+    if (!waitForExit (std::chrono::seconds (10)).has_value())
     {
         ::kill (-pid, SIGKILL);
         waitForExit (std::chrono::seconds (5));
