@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +49,9 @@ bool HostProcess::start (const std::vector<std::string>& arguments,
         envp.push_back (const_cast<char*> (variable.c_str()));
     envp.push_back (nullptr);
 
+    // Nothing of ours leaks into the child but the end of the pipe that becomes its input.
     int pipeEnds[2];
-    if (::pipe (pipeEnds) != 0)
+    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
     {
         error = "no pipe";
         return false;
@@ -58,7 +60,6 @@ bool HostProcess::start (const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
@@ -137,8 +138,38 @@ std::string HostProcess::output() const
 }
 
 //==============================================================================
+namespace
+{
+// JACK servers share one registry, which a starting server may build anew: two servers
+// starting at once lose each other's entry, and the clients of the one lost cannot join it.
+// The servers of test runs side by side start and stop one at a time.
+class ServerRegistryLock
+{
+public:
+    ServerRegistryLock() : fd (::open ("/tmp/velmoran-jack-servers.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+
+    ~ServerRegistryLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    ServerRegistryLock (const ServerRegistryLock&) = delete;
+    ServerRegistryLock& operator= (const ServerRegistryLock&) = delete;
+
+private:
+    int fd;
+};
+} // namespace
+
 bool JackServer::start (const std::string& logFolder, std::string& error)
 {
+    const ServerRegistryLock lock;
+
     static std::atomic<int> counter{0};
     serverName = "velmoran-test-" + std::to_string (::getpid()) + "-" + std::to_string (counter++);
 
@@ -190,6 +221,7 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
 
 void JackServer::stop()
 {
+    const ServerRegistryLock lock;
     process.stop();
 }
 
