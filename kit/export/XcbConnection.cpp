@@ -1,21 +1,9 @@
 #include "kit/export/XcbConnection.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace tarvik
 {
-namespace
-{
-struct FreeDeleter
-{
-    void operator() (void* pointer) const { std::free (pointer); }
-};
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, FreeDeleter>;
-} // namespace
 
 XcbConnection::XcbConnection() : connection (xcb_connect (nullptr, &screenNumber))
 {
@@ -50,20 +38,20 @@ xcb_screen_t* XcbConnection::getScreen() const
 xcb_atom_t XcbConnection::internAtom (const char* name) const
 {
     const auto cookie = xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name);
-    const ReplyPointer<xcb_intern_atom_reply_t> reply (xcb_intern_atom_reply (connection, cookie, nullptr));
+    const Owned<xcb_intern_atom_reply_t> reply (xcb_intern_atom_reply (connection, cookie, nullptr));
     return reply != nullptr ? reply->atom : static_cast<xcb_atom_t> (XCB_ATOM_NONE);
 }
 
 bool XcbConnection::hasProperty (xcb_window_t window, xcb_atom_t property) const
 {
     const auto cookie = xcb_get_property (connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    const ReplyPointer<xcb_get_property_reply_t> reply (xcb_get_property_reply (connection, cookie, nullptr));
+    const Owned<xcb_get_property_reply_t> reply (xcb_get_property_reply (connection, cookie, nullptr));
     return reply != nullptr && reply->type != XCB_ATOM_NONE;
 }
 
 xcb_window_t XcbConnection::parentBelowRoot (xcb_window_t window) const
 {
-    const ReplyPointer<xcb_query_tree_reply_t> reply (
+    const Owned<xcb_query_tree_reply_t> reply (
         xcb_query_tree_reply (connection, xcb_query_tree (connection, window), nullptr));
 
     if (reply == nullptr || reply->parent == reply->root)
@@ -77,7 +65,7 @@ bool XcbConnection::replaceProperty (xcb_window_t window, xcb_atom_t property, x
 {
     const auto cookie = xcb_change_property_checked (connection, XCB_PROP_MODE_REPLACE, window, property, type,
                                                      static_cast<uint8_t> (format), count, data);
-    const ReplyPointer<xcb_generic_error_t> error (xcb_request_check (connection, cookie));
+    const Owned<xcb_generic_error_t> error (xcb_request_check (connection, cookie));
     return error == nullptr && isUsable();
 }
 } // namespace tarvik

@@ -4,6 +4,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace tarvik
 {
 /**
@@ -14,6 +17,15 @@ namespace tarvik
 class XcbConnection
 {
 public:
+    struct FreeDeleter
+    {
+        void operator() (void* pointer) const { std::free (pointer); }
+    };
+
+    /** Replies, events and errors of libxcb are released with free(). */
+    template <typename Reply>
+    using Owned = std::unique_ptr<Reply, FreeDeleter>;
+
     XcbConnection();
     ~XcbConnection();
 
