@@ -1,6 +1,7 @@
 // What the file clipboard hands to other programs: export folders, file URIs and status texts.
 
 #include "kit/export/FileClipboard.h"
+#include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "kit/export/FileClipboard.h"
 #include "kit/export/FileDragController.h"
+#include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // ordered snapshots, and stopping in the middle of one is prompt.
 
 #include "kit/export/FolderListing.h"
+#include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>

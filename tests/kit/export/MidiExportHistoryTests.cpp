@@ -1,6 +1,7 @@
 // Remembered export folders: order, limit, what counts as usable, and where a dialog starts.
 
 #include "kit/export/MidiExportHistory.h"
+#include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "kit/export/MidiExportHistory.h"
 #include "kit/export/MidiFileSaveController.h"
 #include "tests/kit/export/ScriptedSaveDialog.h"
+#include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
