@@ -36,14 +36,14 @@ bool environmentHas (const char* name)
 
 void report (const Result& result, const ResultCallback& onResult)
 {
-    juce::Logger::writeToLog ("MIDI file clipboard [" + result.stage + "]: " + (result.ok ? "file published" : result.detail));
+    juce::Logger::writeToLog ("MIDI file clipboard [" + result.stage +
+                              "]: " + (result.ok ? "file published" : result.detail));
 
     if (onResult)
         juce::MessageManager::callAsync ([onResult, result] { onResult (result); });
 }
 
-template <typename Reply>
-using ReplyPointer = XcbConnection::Owned<Reply>;
+template <typename Reply> using ReplyPointer = XcbConnection::Owned<Reply>;
 
 //==============================================================================
 // The one clipboard owner of the process: serves jobs in arrival order and answers other
@@ -128,7 +128,7 @@ private:
     Result publish (const juce::File& file)
     {
         if (!isPublishable (file))
-            return { false, "Linux", kMissingFile };
+            return {false, "Linux", kMissingFile};
 
         if (connection != nullptr && !connection->isUsable())
             disconnect();
@@ -142,7 +142,7 @@ private:
         if (environmentHas ("WAYLAND_DISPLAY"))
             return runWlCopy (file);
 
-        return { false, "Linux", "Cannot connect to the X11 clipboard (DISPLAY)." };
+        return {false, "Linux", "Cannot connect to the X11 clipboard (DISPLAY)."};
     }
 
     void connect()
@@ -165,14 +165,10 @@ private:
 
         Atoms interned;
         const std::pair<xcb_atom_t*, const char*> names[] = {
-            { &interned.clipboard, "CLIPBOARD" },
-            { &interned.targets, "TARGETS" },
-            { &interned.uriList, "text/uri-list" },
-            { &interned.gnomeFiles, "x-special/gnome-copied-files" },
-            { &interned.timestamp, "TIMESTAMP" },
-            { &interned.multiple, "MULTIPLE" },
-            { &interned.atomPair, "ATOM_PAIR" },
-            { &interned.clipboardTime, "_TARVIK_CLIPBOARD_TIME" },
+            {&interned.clipboard, "CLIPBOARD"},   {&interned.targets, "TARGETS"},
+            {&interned.uriList, "text/uri-list"}, {&interned.gnomeFiles, "x-special/gnome-copied-files"},
+            {&interned.timestamp, "TIMESTAMP"},   {&interned.multiple, "MULTIPLE"},
+            {&interned.atomPair, "ATOM_PAIR"},    {&interned.clipboardTime, "_TARVIK_CLIPBOARD_TIME"},
         };
 
         for (const auto& [atom, name] : names)
@@ -209,15 +205,15 @@ private:
         const ReplyPointer<xcb_generic_error_t> error (xcb_request_check (c, cookie));
 
         if (error != nullptr || !connection->isUsable())
-            return { false, "X11", "Could not take ownership of the file clipboard." };
+            return {false, "X11", "Could not take ownership of the file clipboard."};
 
         const ReplyPointer<xcb_get_selection_owner_reply_t> owner (
             xcb_get_selection_owner_reply (c, xcb_get_selection_owner (c, atoms.clipboard), nullptr));
 
         if (owner != nullptr && owner->owner == window)
-            return { true, "X11", {} };
+            return {true, "X11", {}};
 
-        return { false, "X11", "File clipboard ownership was refused." };
+        return {false, "X11", "File clipboard ownership was refused."};
     }
 
     Result runWlCopy (const juce::File& file) const
@@ -226,49 +222,49 @@ private:
         juce::ChildProcess process;
 
         // An argument list: the path never passes through a shell.
-        if (!process.start (juce::StringArray { "wl-copy", "--type", "text/uri-list", "--",
-                                                FileClipboard::fileUri (file) + "\r\n" },
-                            0))
-            return { false, stage, "Could not start wl-copy; install wl-clipboard in the DAW environment." };
+        if (!process.start (
+                juce::StringArray{"wl-copy", "--type", "text/uri-list", "--", FileClipboard::fileUri (file) + "\r\n"},
+                0))
+            return {false, stage, "Could not start wl-copy; install wl-clipboard in the DAW environment."};
 
         if (!process.waitForProcessToFinish (kWlCopyTimeoutMilliseconds))
         {
             process.kill();
             process.waitForProcessToFinish (kWlCopyTimeoutMilliseconds); // reaps it
-            return { false, stage, "wl-copy timed out." };
+            return {false, stage, "wl-copy timed out."};
         }
 
         if (const auto code = process.getExitCode(); code != 0)
-            return { false, stage,
-                     "wl-copy failed (exit " + juce::String (code) + "); check wl-clipboard and the Wayland session." };
+            return {false, stage,
+                    "wl-copy failed (exit " + juce::String (code) + "); check wl-clipboard and the Wayland session."};
 
-        return { true, stage, {} };
+        return {true, stage, {}};
     }
 
     void eventPass()
     {
         auto* c = connection->get();
 
-        while (const ReplyPointer<xcb_generic_event_t> event { xcb_poll_for_event (c) })
+        while (const ReplyPointer<xcb_generic_event_t> event{xcb_poll_for_event (c)})
         {
             switch (event->response_type & ~0x80)
             {
-                case XCB_PROPERTY_NOTIFY:
-                {
-                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*> (event.get());
+            case XCB_PROPERTY_NOTIFY:
+            {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*> (event.get());
 
-                    if (notify->window == window && notify->atom == atoms.clipboardTime)
-                        ownershipTime = notify->time;
+                if (notify->window == window && notify->atom == atoms.clipboardTime)
+                    ownershipTime = notify->time;
 
-                    break;
-                }
+                break;
+            }
 
-                case XCB_SELECTION_REQUEST:
-                    answer (*reinterpret_cast<const xcb_selection_request_event_t*> (event.get()));
-                    break;
+            case XCB_SELECTION_REQUEST:
+                answer (*reinterpret_cast<const xcb_selection_request_event_t*> (event.get()));
+                break;
 
-                default:
-                    break; // losing the selection to another client changes nothing here
+            default:
+                break; // losing the selection to another client changes nothing here
             }
         }
     }
@@ -296,7 +292,7 @@ private:
             }
         }
 
-        xcb_selection_notify_event_t notify {};
+        xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
         notify.time = request.time;
         notify.requestor = request.requestor;
@@ -315,8 +311,8 @@ private:
         const ReplyPointer<xcb_get_property_reply_t> reply (xcb_get_property_reply (
             c, xcb_get_property (c, 0, requestor, property, atoms.atomPair, 0, kMaximumMultipleValues), nullptr));
 
-        if (reply == nullptr || reply->type != atoms.atomPair || reply->format != 32 || reply->bytes_after != 0
-            || reply->value_len % 2 != 0)
+        if (reply == nullptr || reply->type != atoms.atomPair || reply->format != 32 || reply->bytes_after != 0 ||
+            reply->value_len % 2 != 0)
             return false;
 
         const auto* values = static_cast<const xcb_atom_t*> (xcb_get_property_value (reply.get()));
@@ -326,7 +322,8 @@ private:
         {
             auto& pairProperty = pairs[i + 1];
 
-            if (pairProperty == property || pairProperty == XCB_ATOM_NONE || !convert (requestor, pairs[i], pairProperty))
+            if (pairProperty == property || pairProperty == XCB_ATOM_NONE ||
+                !convert (requestor, pairs[i], pairProperty))
                 pairProperty = XCB_ATOM_NONE;
         }
 
@@ -348,7 +345,8 @@ private:
 
         if (target == atoms.targets)
         {
-            const xcb_atom_t offered[] = { atoms.targets, atoms.timestamp, atoms.multiple, atoms.uriList, atoms.gnomeFiles };
+            const xcb_atom_t offered[] = {atoms.targets, atoms.timestamp, atoms.multiple, atoms.uriList,
+                                          atoms.gnomeFiles};
             return connection->replaceProperty (requestor, property, XCB_ATOM_ATOM, 32, 5, offered);
         }
 
@@ -379,8 +377,8 @@ private:
             return reply != nullptr ? reply->owner : static_cast<xcb_window_t> (XCB_WINDOW_NONE);
         };
 
-        if (managerAtom == XCB_ATOM_NONE || ownerOf (managerAtom) == XCB_WINDOW_NONE
-            || ownerOf (atoms.clipboard) != window)
+        if (managerAtom == XCB_ATOM_NONE || ownerOf (managerAtom) == XCB_WINDOW_NONE ||
+            ownerOf (atoms.clipboard) != window)
             return;
 
         const auto saveTargets = connection->internAtom ("SAVE_TARGETS");
@@ -416,9 +414,10 @@ juce::String FileClipboard::Result::message (const juce::String& subject) const
 
 juce::File FileClipboard::createExportDirectory (const juce::String& subject)
 {
-    const auto exports = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tarvik MIDI Exports");
-    const auto folder = ExportFileNames::childOf (ExportFileNames::childOf (exports, juce::File::createLegalFileName (subject)),
-                                                  juce::Uuid().toString());
+    const auto exports =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tarvik MIDI Exports");
+    const auto folder = ExportFileNames::childOf (
+        ExportFileNames::childOf (exports, juce::File::createLegalFileName (subject)), juce::Uuid().toString());
 
     if (folder.createDirectory().failed() || !folder.isDirectory())
         return {};
@@ -435,7 +434,7 @@ void FileClipboard::copyFile (const juce::File& file, juce::Component*, std::fun
 {
     if (!isPublishable (file))
     {
-        report ({ false, "validation", kMissingFile }, onResult);
+        report ({false, "validation", kMissingFile}, onResult);
         return;
     }
 
@@ -445,6 +444,6 @@ void FileClipboard::copyFile (const juce::File& file, juce::Component*, std::fun
         LinuxClipboard::service->begin();
     }
 
-    LinuxClipboard::service->add ({ file, std::move (onResult) });
+    LinuxClipboard::service->add ({file, std::move (onResult)});
 }
 } // namespace tarvik

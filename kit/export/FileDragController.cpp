@@ -7,13 +7,13 @@
 #include <cstring>
 
 #ifndef TARVIK_PLUGIN_REVISION
-    #define TARVIK_PLUGIN_REVISION "unknown"
+#define TARVIK_PLUGIN_REVISION "unknown"
 #endif
 #ifndef TARVIK_KIT_REVISION
-    #define TARVIK_KIT_REVISION "unknown"
+#define TARVIK_KIT_REVISION "unknown"
 #endif
 #ifndef TARVIK_JUCE_REVISION
-    #define TARVIK_JUCE_REVISION "unknown"
+#define TARVIK_JUCE_REVISION "unknown"
 #endif
 
 namespace tarvik
@@ -66,8 +66,7 @@ void FileDragController::beginGesture()
 }
 
 FileDragController::Result FileDragController::start (juce::Component& source, std::function<juce::File()> fileFactory,
-                                                      const juce::String& description,
-                                                      std::function<void()> onComplete)
+                                                      const juce::String& description, std::function<void()> onComplete)
 {
     if (state->started)
         return ignored;
@@ -83,10 +82,10 @@ FileDragController::Result FileDragController::start (juce::Component& source, s
 
     const auto file = fileFactory ? fileFactory() : juce::File();
 
-    trace (context, juce::String ("build=plugin:") + TARVIK_PLUGIN_REVISION + ",kit:" + TARVIK_KIT_REVISION
-                        + ",juce:" + TARVIK_JUCE_REVISION + " " + juce::SystemStats::getJUCEVersion()
-                        + " peer=" + (source.getPeer() != nullptr ? "present" : "missing")
-                        + " file=" + file.getFullPathName() + " bytes=" + juce::String (file.getSize()));
+    trace (context, juce::String ("build=plugin:") + TARVIK_PLUGIN_REVISION + ",kit:" + TARVIK_KIT_REVISION +
+                        ",juce:" + TARVIK_JUCE_REVISION + " " + juce::SystemStats::getJUCEVersion() +
+                        " peer=" + (source.getPeer() != nullptr ? "present" : "missing") +
+                        " file=" + file.getFullPathName() + " bytes=" + juce::String (file.getSize()));
 
     if (!isReadable (file))
     {
@@ -95,14 +94,14 @@ FileDragController::Result FileDragController::start (juce::Component& source, s
     }
 
     // An unescaped path would get a scheme added by the drag mechanism.
-    const juce::StringArray files { fileArgument (file, true) };
+    const juce::StringArray files{fileArgument (file, true)};
     trace (context, "argument=" + files[0]);
 
     const auto* session = std::getenv ("XDG_SESSION_TYPE");
-    trace (context, "JUCE_USE_XINPUT=" + juce::String (kFrameworkUsesXInput) + " encoded_uri=" + juce::String (kEncodedUri)
-                        + " allow_move=" + juce::String (kAllowMove)
-                        + " session_hint=" + (session != nullptr ? juce::String (session) : juce::String ("unknown"))
-                        + " (session hint does not identify the process backend)");
+    trace (context, "JUCE_USE_XINPUT=" + juce::String (kFrameworkUsesXInput) +
+                        " encoded_uri=" + juce::String (kEncodedUri) + " allow_move=" + juce::String (kAllowMove) +
+                        " session_hint=" + (session != nullptr ? juce::String (session) : juce::String ("unknown")) +
+                        " (session hint does not identify the process backend)");
 
     const auto operation = std::make_shared<Operation>();
     activeOperation_ = operation;
@@ -142,14 +141,14 @@ juce::String FileDragController::message (Result result, const juce::String& sub
 {
     switch (result)
     {
-        case started:
-            return subject + " MIDI drag started";
-        case unreadable:
-            return "Could not create a readable " + subject + " MIDI file.";
-        case startFailed:
-            return "Could not start " + subject + " MIDI drag. Try again or use Save to Disk.";
-        case ignored:
-            break;
+    case started:
+        return subject + " MIDI drag started";
+    case unreadable:
+        return "Could not create a readable " + subject + " MIDI file.";
+    case startFailed:
+        return "Could not start " + subject + " MIDI drag. Try again or use Save to Disk.";
+    case ignored:
+        break;
     }
 
     return {};

@@ -106,7 +106,7 @@ int FolderListing::useTimeSlice()
         const bool isFolder = entry.isDirectory();
 
         if (isFolder ? filter.isDirectorySuitable (file) : filter.isFileSuitable (file))
-            batch.push_back ({ file.getFileName(), isFolder });
+            batch.push_back ({file.getFileName(), isFolder});
 
         ++(*iterator);
 

@@ -64,8 +64,8 @@ private:
     // Used by the thread only while this is its client.
     std::unique_ptr<juce::RangedDirectoryIterator> iterator;
 
-    std::atomic<bool> shouldStop { false };
-    std::atomic<bool> loading { false };
+    std::atomic<bool> shouldStop{false};
+    std::atomic<bool> loading{false};
 
     mutable juce::CriticalSection snapshotLock;
     std::shared_ptr<const Entries> snapshot;

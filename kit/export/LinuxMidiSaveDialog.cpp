@@ -92,8 +92,8 @@ public:
 
         g.setColour (colour);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (8, 2),
-                          juce::Justification::centred, 1);
+        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (8, 2), juce::Justification::centred,
+                          1);
     }
 
     void fillTextEditorBackground (juce::Graphics& g, int, int, juce::TextEditor& editor) override
@@ -105,8 +105,8 @@ public:
     void drawTextEditorOutline (juce::Graphics& g, int, int, juce::TextEditor& editor) override
     {
         const bool focused = editor.hasKeyboardFocus (true);
-        g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
-                                                : juce::TextEditor::outlineColourId));
+        g.setColour (
+            editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
         g.drawRoundedRectangle (insetOne (editor.getLocalBounds()), kCornerRadius, focused ? 2.0f : 1.0f);
     }
 
@@ -132,7 +132,7 @@ public:
 
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override
     {
-        const auto bounds = insetOne ({ width, height });
+        const auto bounds = insetOne ({width, height});
         g.setColour (presentation.surfaceColour);
         g.fillRoundedRectangle (bounds, kCornerRadius);
         g.setColour (presentation.borderColour);
@@ -175,12 +175,9 @@ public:
 
     SaveBrowser (const juce::File& initialFile, Presentation presentationToUse, FileCallback selectionCallback,
                  const juce::Array<juce::File>& recentFolders)
-        : presentation (std::move (presentationToUse)),
-          folderThread ("MIDI export folders"),
-          fileFilter ("*.mid;*.midi", "*", "MIDI files"),
-          directoryList (fileFilter, folderThread),
-          fileList (directoryList),
-          onSelected (std::move (selectionCallback))
+        : presentation (std::move (presentationToUse)), folderThread ("MIDI export folders"),
+          fileFilter ("*.mid;*.midi", "*", "MIDI files"), directoryList (fileFilter, folderThread),
+          fileList (directoryList), onSelected (std::move (selectionCallback))
     {
         setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
@@ -221,7 +218,7 @@ public:
         sidebar.setScrollBarsShown (true, false, false, false);
         sidebarContent.addAndMakeVisible (newFolderButton);
 
-        for (auto* label : { &locationsLabel, &recentLabel })
+        for (auto* label : {&locationsLabel, &recentLabel})
         {
             label->addKeyListener (this);
             label->setFont (juce::Font (11.0f, juce::Font::bold));
@@ -383,7 +380,7 @@ public:
         fileNameEditor.grabKeyboardFocus();
         const auto name = fileNameEditor.getText();
         const auto dot = name.lastIndexOfChar ('.');
-        fileNameEditor.setHighlightedRegion ({ 0, dot >= 1 ? dot : name.length() });
+        fileNameEditor.setHighlightedRegion ({0, dot >= 1 ? dot : name.length()});
     }
 
     void paint (juce::Graphics& g) override
@@ -393,7 +390,8 @@ public:
         g.fillRect (0, 0, getWidth(), 48);
 
         g.setColour (presentation.borderColour.withAlpha (0.45f));
-        g.fillRect (sidebar.getRight() + 12, sidebar.getY(), 1, juce::jmax (0, fileNameEditor.getBottom() - sidebar.getY()));
+        g.fillRect (sidebar.getRight() + 12, sidebar.getY(), 1,
+                    juce::jmax (0, fileNameEditor.getBottom() - sidebar.getY()));
 
         const auto panel = listArea.toFloat()
                                .translated (0.5f, 0.5f)
@@ -459,8 +457,7 @@ public:
     }
 
 private:
-    template <typename ComponentType>
-    void setUp (ComponentType& component, const juce::String& identifier)
+    template <typename ComponentType> void setUp (ComponentType& component, const juce::String& identifier)
     {
         component.setComponentID (identifier);
         component.setTitle (identifier);
@@ -528,7 +525,8 @@ private:
         auto text = pathEditor.getText().trim();
 
         if (text == "~" || text.startsWith ("~/"))
-            text = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + text.substring (1);
+            text =
+                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + text.substring (1);
 
         if (text.isEmpty())
         {
@@ -652,7 +650,8 @@ private:
 
         const auto modifiers = key.getModifiers();
 
-        if (modifiers.isCtrlDown() && juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == 'L')
+        if (modifiers.isCtrlDown() &&
+            juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == 'L')
         {
             pathEditor.grabKeyboardFocus();
             pathEditor.selectAll();
@@ -685,7 +684,7 @@ private:
         const auto screenPosition = event.getScreenPosition();
         menu.showMenuAsync (juce::PopupMenu::Options()
                                 .withTargetComponent (&fileList)
-                                .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
+                                .withTargetScreenArea ({screenPosition.x, screenPosition.y, 1, 1})
                                 .withParentComponent (this)
                                 .withDeletionCheck (*this)
                                 .withMinimumWidth (210)
@@ -736,8 +735,7 @@ private:
     juce::Label titleLabel, descriptionLabel, locationsLabel, recentLabel, statusLabel;
     juce::Rectangle<int> listArea;
     juce::TextEditor pathEditor, fileNameEditor;
-    juce::TextButton upButton { "Up" }, newFolderButton { "New Folder" }, saveButton { "Save" },
-        cancelButton { "Cancel" };
+    juce::TextButton upButton{"Up"}, newFolderButton{"New Folder"}, saveButton{"Save"}, cancelButton{"Cancel"};
     juce::Viewport sidebar;
     juce::Component sidebarContent;
     juce::OwnedArray<juce::TextButton> locationButtons;
@@ -757,8 +755,7 @@ class SaveWindow final : public juce::DialogWindow
 {
 public:
     SaveWindow (const Presentation& presentation, FileCallback selectionCallback)
-        : juce::DialogWindow ("Export MIDI", presentation.backgroundColour, false, true, 1.0f),
-          theme (presentation),
+        : juce::DialogWindow ("Export MIDI", presentation.backgroundColour, false, true, 1.0f), theme (presentation),
           onSelected (std::move (selectionCallback))
     {
         setLookAndFeel (&theme);
@@ -797,8 +794,8 @@ void placeWindow (SaveWindow& window, juce::Component& owner)
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (owner.getScreenBounds()))
     {
         const auto user = display->userArea;
-        area = { user.getX() + 12, user.getY() + 12, juce::jmax (0, user.getWidth() - 24),
-                 juce::jmax (0, user.getHeight() - 24) };
+        area = {user.getX() + 12, user.getY() + 12, juce::jmax (0, user.getWidth() - 24),
+                juce::jmax (0, user.getHeight() - 24)};
         minimumWidth = juce::jmin (560, area.getWidth());
         minimumHeight = juce::jmin (440, area.getHeight());
     }
@@ -894,7 +891,8 @@ MidiFileSaveController::Backend createLinuxMidiSaveBackend (MidiExportHistory hi
         *windowSlot = std::move (window);
     };
 
-    backend.confirmOverwrite = [windowSlot] (juce::Component&, const juce::File& file, std::function<void (bool)> onAnswer)
+    backend.confirmOverwrite =
+        [windowSlot] (juce::Component&, const juce::File& file, std::function<void (bool)> onAnswer)
     {
         auto* browser = openBrowser (windowSlot);
 

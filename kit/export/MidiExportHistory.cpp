@@ -16,9 +16,7 @@ bool isUsableFolderText (const juce::String& text)
 }
 } // namespace
 
-MidiExportHistory::MidiExportHistory (SettingsStore settingsStore) : store (std::move (settingsStore))
-{
-}
+MidiExportHistory::MidiExportHistory (SettingsStore settingsStore) : store (std::move (settingsStore)) {}
 
 bool MidiExportHistory::isUsableFolder (const juce::File& folder)
 {
@@ -39,9 +37,9 @@ bool MidiExportHistory::recordSave (const juce::File& savedFile) const
                                     {
                                         for (const auto& entry : *previous)
                                         {
-                                            if (!entry.isString() || folders.contains (entry)
-                                                || folders.size() >= kMaximumFolders
-                                                || !isUsableFolderText (entry.toString()))
+                                            if (!entry.isString() || folders.contains (entry) ||
+                                                folders.size() >= kMaximumFolders ||
+                                                !isUsableFolderText (entry.toString()))
                                                 continue;
 
                                             folders.add (entry);

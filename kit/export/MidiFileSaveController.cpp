@@ -39,7 +39,7 @@ public:
 
         if (bytes.isEmpty())
         {
-            finish ({ Result::failed, {}, "The prepared MIDI file is empty." });
+            finish ({Result::failed, {}, "The prepared MIDI file is empty."});
             return;
         }
 
@@ -134,13 +134,13 @@ private:
 
         if (chosen == juce::File())
         {
-            finish ({ Result::cancelled, {}, {} });
+            finish ({Result::cancelled, {}, {}});
             return;
         }
 
         if (chosen.isDirectory())
         {
-            recover ({ Result::failed, chosen, "The destination is a directory." });
+            recover ({Result::failed, chosen, "The destination is a directory."});
             return;
         }
 
@@ -148,7 +148,7 @@ private:
 
         if (target.isDirectory())
         {
-            recover ({ Result::failed, target, "The destination is a directory." });
+            recover ({Result::failed, target, "The destination is a directory."});
             return;
         }
 
@@ -163,8 +163,8 @@ private:
                                   {
                                       const auto self = weakState.lock();
 
-                                      if (self == nullptr || !self->active || selection != self->selectionGeneration
-                                          || self->owner == nullptr)
+                                      if (self == nullptr || !self->active || selection != self->selectionGeneration ||
+                                          self->owner == nullptr)
                                           return;
 
                                       self->selectionGeneration = selection + 1;
@@ -172,7 +172,7 @@ private:
                                       if (replace)
                                           self->write (target);
                                       else
-                                          self->recover ({ Result::cancelled, {}, {} });
+                                          self->recover ({Result::cancelled, {}, {}});
                                   });
     }
 
@@ -182,14 +182,14 @@ private:
 
         if (outcome.failed())
         {
-            recover ({ Result::failed, target, outcome.getErrorMessage() });
+            recover ({Result::failed, target, outcome.getErrorMessage()});
             return;
         }
 
         if (backend.recordSave)
             backend.recordSave (target);
 
-        finish ({ Result::saved, target, {} });
+        finish ({Result::saved, target, {}});
     }
 
     // The target is only ever replaced whole: a failure leaves no partial file and keeps an
@@ -244,13 +244,13 @@ juce::String MidiFileSaveController::Result::message (const juce::String& subjec
 {
     switch (kind)
     {
-        case saved:
-            return subject + " MIDI saved to " + file.getFullPathName();
-        case failed:
-            return "Could not save " + subject + " MIDI"
-                   + (file == juce::File() ? juce::String() : " to " + file.getFullPathName()) + ". " + detail;
-        case cancelled:
-            break;
+    case saved:
+        return subject + " MIDI saved to " + file.getFullPathName();
+    case failed:
+        return "Could not save " + subject + " MIDI" +
+               (file == juce::File() ? juce::String() : " to " + file.getFullPathName()) + ". " + detail;
+    case cancelled:
+        break;
     }
 
     return {};

@@ -24,17 +24,17 @@ public:
     struct Presentation
     {
         juce::String description;
-        juce::Colour backgroundColour { 0xff181926 };
-        juce::Colour headerColour { 0xff1e2030 };
-        juce::Colour surfaceColour { 0xff24273a };
-        juce::Colour textColour { 0xffcad3f5 };
-        juce::Colour mutedTextColour { 0xffa5adcb };
-        juce::Colour borderColour { 0xff5b6078 };
-        juce::Colour accentColour { 0xff8bd5ca };
-        juce::Colour errorColour { 0xffed8796 };
-        juce::Colour fieldColour { 0xff1e2030 };
-        juce::Colour primaryButtonColour { 0xff24273a };
-        juce::Colour primaryButtonTextColour { 0xff8bd5ca };
+        juce::Colour backgroundColour{0xff181926};
+        juce::Colour headerColour{0xff1e2030};
+        juce::Colour surfaceColour{0xff24273a};
+        juce::Colour textColour{0xffcad3f5};
+        juce::Colour mutedTextColour{0xffa5adcb};
+        juce::Colour borderColour{0xff5b6078};
+        juce::Colour accentColour{0xff8bd5ca};
+        juce::Colour errorColour{0xffed8796};
+        juce::Colour fieldColour{0xff1e2030};
+        juce::Colour primaryButtonColour{0xff24273a};
+        juce::Colour primaryButtonTextColour{0xff8bd5ca};
     };
 
     struct Result

@@ -5,9 +5,7 @@
 namespace tarvik
 {
 
-XcbConnection::XcbConnection() : connection (xcb_connect (nullptr, &screenNumber))
-{
-}
+XcbConnection::XcbConnection() : connection (xcb_connect (nullptr, &screenNumber)) {}
 
 XcbConnection::~XcbConnection()
 {

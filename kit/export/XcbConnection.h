@@ -23,8 +23,7 @@ public:
     };
 
     /** Replies, events and errors of libxcb are released with free(). */
-    template <typename Reply>
-    using Owned = std::unique_ptr<Reply, FreeDeleter>;
+    template <typename Reply> using Owned = std::unique_ptr<Reply, FreeDeleter>;
 
     XcbConnection();
     ~XcbConnection();
@@ -47,8 +46,8 @@ public:
     xcb_window_t parentBelowRoot (xcb_window_t window) const;
 
     /** Replaces a property; true when the server accepted it. format is 8, 16 or 32. */
-    bool replaceProperty (xcb_window_t window, xcb_atom_t property, xcb_atom_t type, int format,
-                          juce::uint32 count, const void* data) const;
+    bool replaceProperty (xcb_window_t window, xcb_atom_t property, xcb_atom_t type, int format, juce::uint32 count,
+                          const void* data) const;
 
 private:
     xcb_connection_t* connection = nullptr;

@@ -42,9 +42,9 @@ TEST (FileClipboardText, UrisEscapeEveryByteButLettersDigitsAndAFewMarks)
         const char* path;
         const char* uri;
     } cases[] = {
-        { "/tmp/Tarvik MIDI Exports/Velmoran/x.mid", "file:///tmp/Tarvik%20MIDI%20Exports/Velmoran/x.mid" },
-        { "/a/,$_-.*!'()/b.mid", "file:///a/,$_-.*!'()/b.mid" },
-        { "/a/#?%&+=~;@:/c.mid", "file:///a/%23%3F%25%26%2B%3D%7E%3B%40%3A/c.mid" },
+        {"/tmp/Tarvik MIDI Exports/Velmoran/x.mid", "file:///tmp/Tarvik%20MIDI%20Exports/Velmoran/x.mid"},
+        {"/a/,$_-.*!'()/b.mid", "file:///a/,$_-.*!'()/b.mid"},
+        {"/a/#?%&+=~;@:/c.mid", "file:///a/%23%3F%25%26%2B%3D%7E%3B%40%3A/c.mid"},
     };
 
     for (const auto& c : cases)
@@ -57,8 +57,9 @@ TEST (FileClipboardText, UrisEscapeEveryByteButLettersDigitsAndAFewMarks)
 
 TEST (FileClipboardText, StatusSentences)
 {
-    EXPECT_EQ ((FileClipboard::Result { true, "X11", {} }).message ("Bass"), "Bass MIDI file copied to clipboard.");
-    EXPECT_EQ ((FileClipboard::Result { false, "Linux", "Cannot connect to the X11 clipboard (DISPLAY)." }).message ("Bass"),
-               "Could not copy Bass MIDI file. Cannot connect to the X11 clipboard (DISPLAY). Use Save to Disk.");
+    EXPECT_EQ ((FileClipboard::Result{true, "X11", {}}).message ("Bass"), "Bass MIDI file copied to clipboard.");
+    EXPECT_EQ (
+        (FileClipboard::Result{false, "Linux", "Cannot connect to the X11 clipboard (DISPLAY)."}).message ("Bass"),
+        "Could not copy Bass MIDI file. Cannot connect to the X11 clipboard (DISPLAY). Use Save to Disk.");
 }
 } // namespace

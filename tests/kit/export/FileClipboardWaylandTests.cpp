@@ -75,7 +75,7 @@ struct WaylandFixture : testing::Test
         std::optional<FileClipboard::Result> outcome;
         FileClipboard::copyFile (file, nullptr, [&outcome] (FileClipboard::Result result) { outcome = result; });
         EXPECT_TRUE (velmoran::test::waitUntil ([&] { return outcome.has_value(); }, 8000));
-        return outcome.value_or (FileClipboard::Result { false, "none", "no result" });
+        return outcome.value_or (FileClipboard::Result{false, "none", "no result"});
     }
 
     juce::StringArray recordedArguments() const
@@ -118,7 +118,7 @@ TEST_F (WaylandFixture, WlCopyGetsTheUriAsOneArgumentAndItsExitCodeDecides)
     EXPECT_TRUE (published.ok) << published.detail;
     EXPECT_EQ (published.stage, "Wayland wl-copy");
     EXPECT_EQ (recordedArguments(),
-               (juce::StringArray { "--type", "text/uri-list", "--", FileClipboard::fileUri (clip) + "\r\n" }));
+               (juce::StringArray{"--type", "text/uri-list", "--", FileClipboard::fileUri (clip) + "\r\n"}));
     EXPECT_FALSE (folder.getChildFile ("pwned").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 
@@ -165,7 +165,8 @@ TEST_F (WaylandFixture, NoDisplayOrNoWlCopyFailsWithItsReason)
     const auto missing = copy (clip);
     EXPECT_FALSE (missing.ok);
     EXPECT_EQ (missing.stage, "Wayland wl-copy");
-    EXPECT_TRUE (missing.detail.startsWith ("Could not start wl-copy") || missing.detail.startsWith ("wl-copy failed (exit "))
+    EXPECT_TRUE (missing.detail.startsWith ("Could not start wl-copy") ||
+                 missing.detail.startsWith ("wl-copy failed (exit "))
         << missing.detail;
 }
 } // namespace

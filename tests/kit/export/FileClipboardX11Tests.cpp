@@ -16,12 +16,12 @@ using velmoran::test::waitUntil;
 // Runs the second X client to its end and returns its answer lines.
 juce::StringArray askPeer (const juce::StringArray& arguments)
 {
-    juce::StringArray command { VELMORAN_X11_PEER_PATH };
+    juce::StringArray command{VELMORAN_X11_PEER_PATH};
     command.addArray (arguments);
     juce::ChildProcess peer;
 
     if (!peer.start (command, juce::ChildProcess::wantStdOut))
-        return { "peer did not start" };
+        return {"peer did not start"};
 
     const auto output = peer.readAllProcessOutput();
     peer.waitForProcessToFinish (5000);
@@ -99,30 +99,34 @@ TEST_F (ClipboardFixture, AnotherClientGetsTheTargetsTheFileAndRefusals)
     EXPECT_TRUE (results[0].ok) << results[0].detail;
     EXPECT_EQ (results[0].stage, "X11");
     EXPECT_EQ (results[0].message ("Bass"), "Bass MIDI file copied to clipboard.");
-    EXPECT_TRUE (log.lines().contains ("MIDI file clipboard [X11]: file published")) << log.lines().joinIntoString ("|");
+    EXPECT_TRUE (log.lines().contains ("MIDI file clipboard [X11]: file published"))
+        << log.lines().joinIntoString ("|");
 
-    const auto answers = askPeer ({ "convert", "TARGETS", "text/uri-list", "x-special/gnome-copied-files", "TIMESTAMP",
-                                    "UTF8_STRING" });
+    const auto answers =
+        askPeer ({"convert", "TARGETS", "text/uri-list", "x-special/gnome-copied-files", "TIMESTAMP", "UTF8_STRING"});
     ASSERT_EQ (answers.size(), 5) << answers.joinIntoString ("\n");
-    EXPECT_EQ (answers[0],
-               "TARGETS -> VELMORAN_ANSWER ATOM 32 TARGETS,TIMESTAMP,MULTIPLE,text/uri-list,x-special/gnome-copied-files");
+    EXPECT_EQ (
+        answers[0],
+        "TARGETS -> VELMORAN_ANSWER ATOM 32 TARGETS,TIMESTAMP,MULTIPLE,text/uri-list,x-special/gnome-copied-files");
     EXPECT_EQ (answers[1], "text/uri-list -> VELMORAN_ANSWER text/uri-list 8 " + uri + "\\r\\n");
-    EXPECT_EQ (answers[2], "x-special/gnome-copied-files -> VELMORAN_ANSWER x-special/gnome-copied-files 8 copy\\n" + uri);
+    EXPECT_EQ (answers[2],
+               "x-special/gnome-copied-files -> VELMORAN_ANSWER x-special/gnome-copied-files 8 copy\\n" + uri);
     EXPECT_TRUE (answers[3].startsWith ("TIMESTAMP -> VELMORAN_ANSWER INTEGER 32 ")) << answers[3];
     EXPECT_GT (answers[3].fromLastOccurrenceOf (" ", false, false).getLargeIntValue(), 0) << "the claim's server time";
     EXPECT_EQ (answers[4], "UTF8_STRING -> None");
 
     // An old client that names no property gets the data in a property named like the target.
-    EXPECT_EQ (askPeer ({ "convert-unnamed", "text/uri-list" }),
-               juce::StringArray { "text/uri-list -> text/uri-list text/uri-list 8 " + uri + "\\r\\n" });
-    EXPECT_EQ (askPeer ({ "convert-unnamed", "MULTIPLE" }), juce::StringArray { "MULTIPLE -> None" });
+    EXPECT_EQ (askPeer ({"convert-unnamed", "text/uri-list"}),
+               juce::StringArray{"text/uri-list -> text/uri-list text/uri-list 8 " + uri + "\\r\\n"});
+    EXPECT_EQ (askPeer ({"convert-unnamed", "MULTIPLE"}), juce::StringArray{"MULTIPLE -> None"});
 
     // MULTIPLE: the unsupported pair comes back as None, the others are written.
-    const auto multiple = askPeer ({ "multiple", "TARGETS", "UTF8_STRING", "text/uri-list" });
+    const auto multiple = askPeer ({"multiple", "TARGETS", "UTF8_STRING", "text/uri-list"});
     ASSERT_EQ (multiple.size(), 4) << multiple.joinIntoString ("\n");
     EXPECT_EQ (multiple[0], "MULTIPLE -> VELMORAN_MULTIPLE ATOM_PAIR 32 "
                             "TARGETS,VELMORAN_PAIR_0,UTF8_STRING,None,text/uri-list,VELMORAN_PAIR_2");
-    EXPECT_EQ (multiple[1], "pair TARGETS -> ATOM 32 TARGETS,TIMESTAMP,MULTIPLE,text/uri-list,x-special/gnome-copied-files");
+    EXPECT_EQ (multiple[1],
+               "pair TARGETS -> ATOM 32 TARGETS,TIMESTAMP,MULTIPLE,text/uri-list,x-special/gnome-copied-files");
     EXPECT_EQ (multiple[2], "pair UTF8_STRING -> missing");
     EXPECT_EQ (multiple[3], "pair text/uri-list -> text/uri-list 8 " + uri + "\\r\\n");
 }
@@ -141,20 +145,23 @@ TEST_F (ClipboardFixture, TheNewestCopyIsOfferedAndAnotherOwnerIsSurvived)
     EXPECT_LT (tags.indexOf ("first"), tags.indexOf ("second"));
     const auto& refused = results[static_cast<size_t> (tags.indexOf ("missing"))];
     EXPECT_EQ (refused.stage, "validation");
-    EXPECT_EQ (refused.message ("Body"), "Could not copy Body MIDI file. The MIDI file is missing or empty. Use Save to Disk.");
+    EXPECT_EQ (refused.message ("Body"),
+               "Could not copy Body MIDI file. The MIDI file is missing or empty. Use Save to Disk.");
     EXPECT_TRUE (results[static_cast<size_t> (tags.indexOf ("first"))].ok);
     EXPECT_TRUE (results[static_cast<size_t> (tags.indexOf ("second"))].ok);
-    EXPECT_EQ (askPeer ({ "convert", "text/uri-list" }),
-               juce::StringArray { "text/uri-list -> VELMORAN_ANSWER text/uri-list 8 " + FileClipboard::fileUri (second) + "\\r\\n" });
+    EXPECT_EQ (askPeer ({"convert", "text/uri-list"}),
+               juce::StringArray{"text/uri-list -> VELMORAN_ANSWER text/uri-list 8 " + FileClipboard::fileUri (second) +
+                                 "\\r\\n"});
 
     // Another client takes the clipboard (and lets it go when it exits); the next copy takes it back.
-    EXPECT_EQ (askPeer ({ "claim" }), juce::StringArray { "claimed" });
-    EXPECT_EQ (askPeer ({ "owner" }), juce::StringArray { "unowned" });
+    EXPECT_EQ (askPeer ({"claim"}), juce::StringArray{"claimed"});
+    EXPECT_EQ (askPeer ({"owner"}), juce::StringArray{"unowned"});
 
     copy (first);
     ASSERT_TRUE (receive (4));
     EXPECT_TRUE (results[3].ok) << results[3].detail;
-    EXPECT_EQ (askPeer ({ "convert", "text/uri-list" }),
-               juce::StringArray { "text/uri-list -> VELMORAN_ANSWER text/uri-list 8 " + FileClipboard::fileUri (first) + "\\r\\n" });
+    EXPECT_EQ (askPeer ({"convert", "text/uri-list"}),
+               juce::StringArray{"text/uri-list -> VELMORAN_ANSWER text/uri-list 8 " + FileClipboard::fileUri (first) +
+                                 "\\r\\n"});
 }
 } // namespace

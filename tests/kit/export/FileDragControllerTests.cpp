@@ -64,7 +64,7 @@ struct DragFixture : testing::Test
 
     juce::File folder = velmoran::test::makeScratchFolder ("drag");
     ScriptedDragMechanism mechanism;
-    FileDragController controller { mechanism.performer() };
+    FileDragController controller{mechanism.performer()};
     juce::Component source;
     int factoryCalls = 0;
     int completions = 0;
@@ -73,7 +73,8 @@ struct DragFixture : testing::Test
 
 TEST_F (DragFixture, OneAttemptPerGestureAndNoneBeforeTheFirstPress)
 {
-    EXPECT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}), FileDragController::ignored);
+    EXPECT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}),
+               FileDragController::ignored);
     EXPECT_EQ (factoryCalls, 0);
 
     controller.beginGesture();
@@ -102,7 +103,7 @@ TEST_F (DragFixture, OneAttemptPerGestureAndNoneBeforeTheFirstPress)
 TEST_F (DragFixture, OneNativeDragAtATimeInTheProcess)
 {
     ScriptedDragMechanism otherMechanism;
-    FileDragController otherEditor { otherMechanism.performer() };
+    FileDragController otherEditor{otherMechanism.performer()};
 
     controller.beginGesture();
     ASSERT_EQ (controller.start (source, factoryWriting ("MThd"), "first", {}), FileDragController::started);
@@ -131,10 +132,10 @@ TEST_F (DragFixture, FailuresLeaveTheProcessFreeToDrag)
         bool accepts;
         FileDragController::Result expected;
     } const cases[] = {
-        { "empty file", factoryWriting (""), true, FileDragController::unreadable },
-        { "no file", [] { return juce::File(); }, true, FileDragController::unreadable },
-        { "no factory", nullptr, true, FileDragController::unreadable },
-        { "refused by the mechanism", factoryWriting ("MThd"), false, FileDragController::startFailed },
+        {"empty file", factoryWriting (""), true, FileDragController::unreadable},
+        {"no file", [] { return juce::File(); }, true, FileDragController::unreadable},
+        {"no factory", nullptr, true, FileDragController::unreadable},
+        {"refused by the mechanism", factoryWriting ("MThd"), false, FileDragController::startFailed},
     };
 
     for (const auto& c : cases)
@@ -144,7 +145,8 @@ TEST_F (DragFixture, FailuresLeaveTheProcessFreeToDrag)
         mechanism.accepts = c.accepts;
         controller.beginGesture();
         EXPECT_EQ (controller.start (source, c.factory, "Velmoran 1.3.4 Body", countCompletion), c.expected);
-        EXPECT_EQ (mechanism.startedFiles.size() - startsBefore, c.expected == FileDragController::startFailed ? 1u : 0u);
+        EXPECT_EQ (mechanism.startedFiles.size() - startsBefore,
+                   c.expected == FileDragController::startFailed ? 1u : 0u);
 
         // Nothing runs: the next gesture starts a drag.
         mechanism.accepts = true;
@@ -173,7 +175,8 @@ TEST_F (DragFixture, ANewPressOrAGoneSourceDropsTheCompletion)
     // A controller destroyed during its drag: the end is still harmless and frees the process.
     auto shortLived = std::make_unique<FileDragController> (mechanism.performer());
     shortLived->beginGesture();
-    ASSERT_EQ (shortLived->start (source, factoryWriting ("MThd"), "gone", countCompletion), FileDragController::started);
+    ASSERT_EQ (shortLived->start (source, factoryWriting ("MThd"), "gone", countCompletion),
+               FileDragController::started);
     shortLived.reset();
     mechanism.dragEnds.back()();
 
@@ -194,7 +197,8 @@ TEST (FileDragControllerText, MessagesAndFileArguments)
 
     const juce::File file ("/tmp/Tarvik MIDI Exports/Verse - Bass.mid");
     EXPECT_EQ (FileDragController::fileArgument (file, false), "/tmp/Tarvik MIDI Exports/Verse - Bass.mid");
-    EXPECT_EQ (FileDragController::fileArgument (file, true), "file:///tmp/Tarvik%20MIDI%20Exports/Verse%20-%20Bass.mid");
+    EXPECT_EQ (FileDragController::fileArgument (file, true),
+               "file:///tmp/Tarvik%20MIDI%20Exports/Verse%20-%20Bass.mid");
 }
 
 // Standard error of this process, captured into a file while the object lives.
@@ -236,12 +240,13 @@ private:
 
 TEST_F (DragFixture, TracesOnlyWhenAskedWithExactlyOne)
 {
-    for (const auto* setting : { "true", "yes", "0", "1 " })
+    for (const auto* setting : {"true", "yes", "0", "1 "})
     {
         ::setenv ("TARVIK_MIDI_DRAG_TRACE", setting, 1);
         CapturedStandardError captured;
         controller.beginGesture();
-        ASSERT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}), FileDragController::started);
+        ASSERT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}),
+                   FileDragController::started);
         mechanism.dragEnds.back()();
         EXPECT_EQ (captured.text(), "") << setting;
     }
@@ -250,7 +255,8 @@ TEST_F (DragFixture, TracesOnlyWhenAskedWithExactlyOne)
     ::setenv ("XDG_SESSION_TYPE", "x11", 1);
     CapturedStandardError captured;
     controller.beginGesture();
-    ASSERT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}), FileDragController::started);
+    ASSERT_EQ (controller.start (source, factoryWriting ("MThd"), "Velmoran 1.3.4 Bass", {}),
+               FileDragController::started);
     mechanism.dragEnds.back()();
     controller.beginGesture();
     controller.start (source, factoryWriting (""), "Velmoran 1.3.4 Bass", {});

@@ -13,7 +13,7 @@ namespace
 using tarvik::FileDragController;
 using namespace velmoran::test;
 
-const juce::Rectangle<int> kDropArea { 700, 300, 200, 160 };
+const juce::Rectangle<int> kDropArea{700, 300, 200, 160};
 
 // An export icon as the editor drives it: a left press opens a gesture, every drag event tries.
 class DragSource : public juce::Component
@@ -57,9 +57,12 @@ class DropTarget
 public:
     DropTarget()
     {
-        const juce::StringArray command { VELMORAN_X11_PEER_PATH, "drop-target", juce::String (kDropArea.getX()),
-                                          juce::String (kDropArea.getY()), juce::String (kDropArea.getWidth()),
-                                          juce::String (kDropArea.getHeight()) };
+        const juce::StringArray command{VELMORAN_X11_PEER_PATH,
+                                        "drop-target",
+                                        juce::String (kDropArea.getX()),
+                                        juce::String (kDropArea.getY()),
+                                        juce::String (kDropArea.getWidth()),
+                                        juce::String (kDropArea.getHeight())};
         started = process.start (command, juce::ChildProcess::wantStdOut);
         ready = started && readLine().startsWith ("ready ");
     }
@@ -103,9 +106,9 @@ TEST (FileDragX11, APointerDragDropsTheFileUriOnAnXdndTarget)
     ASSERT_TRUE (target.ready);
 
     DragSource source (clip);
-    TestWindow window (source, { 60, 60 });
+    TestWindow window (source, {60, 60});
     const auto onTarget = kDropArea.getCentre() - source.getScreenPosition();
-    drag (source, { 40, 40 }, onTarget, 16);
+    drag (source, {40, 40}, onTarget, 16);
 
     ASSERT_TRUE (waitUntil ([&] { return source.completions > 0; }, 5000)) << "the drop finishes the drag";
     const auto lines = target.rest();
@@ -123,7 +126,7 @@ TEST (FileDragX11, APointerDragDropsTheFileUriOnAnXdndTarget)
     // The drag is over for the whole process: a new press drags again, released over the bare
     // root window this time.
     source.results.clear();
-    drag (source, { 40, 40 }, juce::Point<int> (400, 700) - source.getScreenPosition(), 6);
+    drag (source, {40, 40}, juce::Point<int> (400, 700) - source.getScreenPosition(), 6);
     ASSERT_TRUE (waitUntil ([&] { return source.completions > 1; }, 5000));
     ASSERT_FALSE (source.results.empty());
     EXPECT_EQ (source.results.front(), FileDragController::started);

@@ -24,10 +24,10 @@ const juce::File& hugeFolder()
         for (int i = 0; i < kHugeFolderFiles; ++i)
             made.getChildFile ("take-" + juce::String (i) + ".mid").create();
 
-        for (const auto* name : { "Drafts", "archive", ".git" })
+        for (const auto* name : {"Drafts", "archive", ".git"})
             made.getChildFile (name).createDirectory();
 
-        for (const auto* name : { "notes.txt", "render.wav", "old.midi", ".hidden.mid" })
+        for (const auto* name : {"notes.txt", "render.wav", "old.midi", ".hidden.mid"})
             made.getChildFile (name).create();
 
         return made;
@@ -61,9 +61,9 @@ struct ListingFixture : testing::Test
         return sizes;
     }
 
-    juce::TimeSliceThread thread { "MIDI export folders" };
-    juce::WildcardFileFilter filter { "*.mid;*.midi", "*", "MIDI files" };
-    FolderListing listing { filter, thread };
+    juce::TimeSliceThread thread{"MIDI export folders"};
+    juce::WildcardFileFilter filter{"*.mid;*.midi", "*", "MIDI files"};
+    FolderListing listing{filter, thread};
 };
 
 TEST_F (ListingFixture, AHugeFolderArrivesInGrowingSnapshotsFoldersFirstInNaturalOrder)

@@ -50,8 +50,8 @@ std::vector<int> notesReadByMidicsv (const juce::File& file)
 {
     juce::ChildProcess reader;
 
-    if (!reader.start (juce::StringArray { "midicsv", file.getFullPathName() }))
-        return { -1 };
+    if (!reader.start (juce::StringArray{"midicsv", file.getFullPathName()}))
+        return {-1};
 
     std::vector<int> notes;
 
@@ -94,7 +94,8 @@ xcb_atom_t atomNamed (xcb_connection_t* connection, const char* name)
 
 xcb_window_t nativeWindow (juce::Component& component)
 {
-    return static_cast<xcb_window_t> (reinterpret_cast<juce::pointer_sized_uint> (component.getPeer()->getNativeHandle()));
+    return static_cast<xcb_window_t> (
+        reinterpret_cast<juce::pointer_sized_uint> (component.getPeer()->getNativeHandle()));
 }
 
 // The editor the dialog belongs to.
@@ -133,7 +134,7 @@ protected:
         installTolerantXErrorHandler();
         documents.createDirectory();
         editor = std::make_unique<EditorStandIn>();
-        editorWindow.emplace (*editor, juce::Point<int> { 200, 150 });
+        editorWindow.emplace (*editor, juce::Point<int>{200, 150});
         controller = std::make_unique<MidiFileSaveController>();
     }
 
@@ -146,7 +147,7 @@ protected:
     }
 
     // Opens the dialog for a clip of these notes and waits until it shows.
-    void save (std::initializer_list<int> notes = { 36, 48, 60 }, const juce::String& suggestedName = "Verse - Bass.mid")
+    void save (std::initializer_list<int> notes = {36, 48, 60}, const juce::String& suggestedName = "Verse - Bass.mid")
     {
         controller->save (*editor, midiClip (notes), suggestedName, "Bass", editorPresentation(),
                           [this] (Result result) { results.push_back (result); });
@@ -172,8 +173,7 @@ protected:
     }
 
     // A part of the open dialog by its component ID (the index-th of that ID).
-    template <typename Type = juce::Component>
-    Type& part (const juce::String& id, int index = 0)
+    template <typename Type = juce::Component> Type& part (const juce::String& id, int index = 0)
     {
         juce::Array<juce::Component*> found;
 
@@ -261,7 +261,7 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
     const auto takes = sessions.getChildFile ("Verse takes");
     ASSERT_TRUE (takes.createDirectory().wasOk());
 
-    save ({ 36, 48, 60 });
+    save ({36, 48, 60});
     EXPECT_EQ (text ("description"), "Velmoran / Bass");
     EXPECT_EQ (text ("path"), documents.getFullPathName());
     EXPECT_EQ (text ("filename"), "Verse - Bass.mid");
@@ -284,10 +284,10 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
     const auto saved = takes.getChildFile ("My Take.mid");
     EXPECT_EQ (results[0].kind, Result::saved);
     EXPECT_EQ (results[0].message ("Bass"), "Bass MIDI saved to " + saved.getFullPathName());
-    EXPECT_EQ (notesReadByMidicsv (saved), (std::vector<int> { 36, 48, 60 }));
+    EXPECT_EQ (notesReadByMidicsv (saved), (std::vector<int>{36, 48, 60}));
 
     // The folder is remembered: the next dialog starts there and lists it as a recent export.
-    save ({ 40 });
+    save ({40});
     EXPECT_EQ (text ("path"), takes.getFullPathName());
     EXPECT_TRUE (part ("recent-label").isVisible());
     EXPECT_EQ (part<juce::TextButton> ("location", 2).getButtonText(), "Verse takes");
@@ -306,10 +306,10 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
 TEST_F (SaveDialogTest, ReplacesAnExistingFileOnlyAfterAsking)
 {
     const auto existing = documents.getChildFile ("Verse - Bass.mid");
-    const auto old = midiClip ({ 40 });
+    const auto old = midiClip ({40});
     ASSERT_TRUE (existing.replaceWithData (old.getData(), old.getSize()));
 
-    save ({ 36, 48, 60 });
+    save ({36, 48, 60});
     click (part ("save"));
     ASSERT_TRUE (waitUntil ([&] { return part ("prompt").isVisible(); }, 2000));
     auto& prompt = part ("prompt");
@@ -325,7 +325,7 @@ TEST_F (SaveDialogTest, ReplacesAnExistingFileOnlyAfterAsking)
     // Escape declines: the file stays, the dialog stays, the base name is selected again.
     pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (waitUntil ([&] { return !part ("prompt").isVisible(); }, 2000));
-    EXPECT_EQ (notesReadByMidicsv (existing), (std::vector<int> { 40 }));
+    EXPECT_EQ (notesReadByMidicsv (existing), (std::vector<int>{40}));
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (part ("save").isEnabled());
     EXPECT_EQ (text ("status"), "");
@@ -338,9 +338,9 @@ TEST_F (SaveDialogTest, ReplacesAnExistingFileOnlyAfterAsking)
     ASSERT_TRUE (dialogClosed());
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].kind, Result::saved);
-    EXPECT_EQ (notesReadByMidicsv (existing), (std::vector<int> { 36, 48, 60 }));
+    EXPECT_EQ (notesReadByMidicsv (existing), (std::vector<int>{36, 48, 60}));
     const auto files = documents.findChildFiles (juce::File::findFiles, false, "*");
-    EXPECT_EQ (files, juce::Array<juce::File> { existing }) << "no temporary file stays behind";
+    EXPECT_EQ (files, juce::Array<juce::File>{existing}) << "no temporary file stays behind";
 }
 
 TEST_F (SaveDialogTest, ATypedNameNeverLandsOutsideTheChosenFolder)
@@ -351,18 +351,18 @@ TEST_F (SaveDialogTest, ATypedNameNeverLandsOutsideTheChosenFolder)
         const char* typed;
         const char* savedAs; // empty: refused
     } cases[] = {
-        { "../escape", "" },
-        { "sub/take", "" },
-        { "..", "" },
-        { ".", "" },
-        { "/tmp/take", "" },
-        { "~root", "~root.mid" },
-        { "~", "~.mid" },
-        { "  spaced", "  spaced.mid" },
-        { "Song.txt", "Song.mid" },
+        {"../escape", ""},
+        {"sub/take", ""},
+        {"..", ""},
+        {".", ""},
+        {"/tmp/take", ""},
+        {"~root", "~root.mid"},
+        {"~", "~.mid"},
+        {"  spaced", "  spaced.mid"},
+        {"Song.txt", "Song.mid"},
         // The extension is what follows the last dot, unless that dot begins the name.
-        { "..take", "..mid" },
-        { ".hidden", ".hidden.mid" },
+        {"..take", "..mid"},
+        {".hidden", ".hidden.mid"},
     };
 
     for (const auto& c : cases)
@@ -410,11 +410,10 @@ TEST_F (SaveDialogTest, ThePathFieldOpensFoldersAndSaveOpensATypedFolderFirst)
         const char* typed;
         juce::File opened;
     } cases[] = {
-        { "~other", tilde },  // relative: not a user's home folder
-        { "..", documents },  // relative to the current folder
-        { "~", home.home() }, // the home folder
-        { "~/Music", music },
-        { "  ../Documents  ", documents }, // trimmed, from the home folder's child
+        {"~other", tilde},                                   // relative: not a user's home folder
+        {"..", documents},                                   // relative to the current folder
+        {"~", home.home()},                                  // the home folder
+        {"~/Music", music}, {"  ../Documents  ", documents}, // trimmed, from the home folder's child
     };
 
     for (const auto& c : cases)
@@ -472,18 +471,18 @@ TEST_F (SaveDialogTest, KeysNavigateAndEscapeCancels)
 
 TEST_F (SaveDialogTest, HiddenFilesAreShownAndHiddenFromTheListMenu)
 {
-    for (const auto* name : { "visible.mid", ".hidden.mid", "notes.txt", "loop.midi" })
+    for (const auto* name : {"visible.mid", ".hidden.mid", "notes.txt", "loop.midi"})
         ASSERT_TRUE (documents.getChildFile (name).create().wasOk());
 
     ASSERT_TRUE (documents.getChildFile ("Sub").createDirectory().wasOk());
     save();
     waitForListing (3);
-    EXPECT_EQ (listedNames(), (juce::StringArray { "Sub", "loop.midi", "visible.mid" }));
+    EXPECT_EQ (listedNames(), (juce::StringArray{"Sub", "loop.midi", "visible.mid"}));
 
     const auto chooseMenuItem = [&]
     {
         auto* browser = dialog()->getContentComponent();
-        clickAt (fileList(), { 120, 150 }, {}, MouseButton::right);
+        clickAt (fileList(), {120, 150}, {}, MouseButton::right);
         const auto menuOpen = [browser]
         {
             auto* modal = juce::Component::getCurrentlyModalComponent();
@@ -502,7 +501,7 @@ TEST_F (SaveDialogTest, HiddenFilesAreShownAndHiddenFromTheListMenu)
 
     chooseMenuItem();
     waitForListing (4);
-    EXPECT_EQ (listedNames(), (juce::StringArray { "Sub", ".hidden.mid", "loop.midi", "visible.mid" }));
+    EXPECT_EQ (listedNames(), (juce::StringArray{"Sub", ".hidden.mid", "loop.midi", "visible.mid"}));
 
     chooseMenuItem();
     waitForListing (3);
@@ -607,7 +606,8 @@ TEST_F (SaveDialogTest, NewFolderPromptCreatesOpensAndRefusesNamesThatExist)
 std::vector<juce::uint32> windowProperty (xcb_connection_t* connection, xcb_window_t window, const char* name)
 {
     auto* reply = xcb_get_property_reply (
-        connection, xcb_get_property (connection, 0, window, atomNamed (connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 16),
+        connection,
+        xcb_get_property (connection, 0, window, atomNamed (connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 16),
         nullptr);
     std::vector<juce::uint32> values;
 
@@ -629,9 +629,9 @@ TEST_F (SaveDialogTest, AModalDialogWindowAboveTheEditorItBelongsTo)
     save();
     auto* window = dialog();
     EXPECT_EQ (windowProperty (x, nativeWindow (*window), "_NET_WM_WINDOW_TYPE"),
-               std::vector<juce::uint32> { atomNamed (x, "_NET_WM_WINDOW_TYPE_DIALOG") });
+               std::vector<juce::uint32>{atomNamed (x, "_NET_WM_WINDOW_TYPE_DIALOG")});
     EXPECT_EQ (windowProperty (x, nativeWindow (*window), "WM_TRANSIENT_FOR"),
-               std::vector<juce::uint32> { nativeWindow (editorWindow->window()) });
+               std::vector<juce::uint32>{nativeWindow (editorWindow->window())});
     EXPECT_TRUE (window->isAlwaysOnTop());
     EXPECT_TRUE (editor->isCurrentlyBlockedByAnotherModalComponent());
 
@@ -650,9 +650,10 @@ TEST_F (SaveDialogTest, AModalDialogWindowAboveTheEditorItBelongsTo)
 
     // An editor near the screen's corner: the dialog is moved inside the area.
     editorWindow.reset();
-    editorWindow.emplace (*editor, juce::Point<int> { user.getRight() - 300, user.getBottom() - 200 });
+    editorWindow.emplace (*editor, juce::Point<int>{user.getRight() - 300, user.getBottom() - 200});
     save();
-    EXPECT_EQ (dialog()->getBounds(), juce::Rectangle<int> (user.getRight() - 12 - 720, user.getBottom() - 12 - 520, 720, 520));
+    EXPECT_EQ (dialog()->getBounds(),
+               juce::Rectangle<int> (user.getRight() - 12 - 720, user.getBottom() - 12 - 520, 720, 520));
     controller->cancel();
     ASSERT_TRUE (dialogClosed());
 
@@ -662,11 +663,11 @@ TEST_F (SaveDialogTest, AModalDialogWindowAboveTheEditorItBelongsTo)
     auto* screen = xcb_setup_roots_iterator (xcb_get_setup (x)).data;
     const auto host = xcb_generate_id (x);
     const auto inner = xcb_generate_id (x);
-    xcb_create_window (x, XCB_COPY_FROM_PARENT, host, screen->root, 100, 100, 700, 500, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                       screen->root_visual, 0, nullptr);
+    xcb_create_window (x, XCB_COPY_FROM_PARENT, host, screen->root, 100, 100, 700, 500, 0,
+                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_create_window (x, XCB_COPY_FROM_PARENT, inner, host, 10, 10, 650, 450, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                        screen->root_visual, 0, nullptr);
-    const juce::uint32 state[] = { 1, 0 };
+    const juce::uint32 state[] = {1, 0};
     const auto wmState = atomNamed (x, "WM_STATE");
     xcb_change_property (x, XCB_PROP_MODE_REPLACE, host, wmState, wmState, 32, 2, state);
     xcb_map_window (x, inner);
@@ -677,7 +678,7 @@ TEST_F (SaveDialogTest, AModalDialogWindowAboveTheEditorItBelongsTo)
     editor->setVisible (true);
     runMessagesFor (100);
     save();
-    EXPECT_EQ (windowProperty (x, nativeWindow (*dialog()), "WM_TRANSIENT_FOR"), std::vector<juce::uint32> { host });
+    EXPECT_EQ (windowProperty (x, nativeWindow (*dialog()), "WM_TRANSIENT_FOR"), std::vector<juce::uint32>{host});
     controller->cancel();
     ASSERT_TRUE (dialogClosed());
     editor->removeFromDesktop();

@@ -19,8 +19,8 @@ class MidiExportHistoryTest : public testing::Test
 {
 protected:
     juce::File root = makeScratchFolder ("history");
-    SettingsStore store { "Tarvik/MidiExport", root.getChildFile ("config") };
-    MidiExportHistory history { store };
+    SettingsStore store{"Tarvik/MidiExport", root.getChildFile ("config")};
+    MidiExportHistory history{store};
 
     juce::File folder (const juce::String& name) const
     {
@@ -29,7 +29,10 @@ protected:
         return result;
     }
 
-    void storeRaw (const juce::var& value) const { ASSERT_TRUE (store.setProperty ("midiExport", "recentDirectories", value)); }
+    void storeRaw (const juce::var& value) const
+    {
+        ASSERT_TRUE (store.setProperty ("midiExport", "recentDirectories", value));
+    }
 
     juce::StringArray storedTexts() const
     {
@@ -57,12 +60,12 @@ TEST_F (MidiExportHistoryTest, NewestFolderFirstOnceAndAtMostFive)
     // Saving into the third again moves it to the front without a second entry.
     ASSERT_TRUE (history.recordSave (folders[2].getChildFile ("again.mid")));
 
-    const juce::StringArray expected { folders[2].getFullPathName(), folders[5].getFullPathName(),
-                                       folders[4].getFullPathName(), folders[3].getFullPathName(),
-                                       folders[1].getFullPathName() };
+    const juce::StringArray expected{folders[2].getFullPathName(), folders[5].getFullPathName(),
+                                     folders[4].getFullPathName(), folders[3].getFullPathName(),
+                                     folders[1].getFullPathName()};
     EXPECT_EQ (storedTexts(), expected);
     EXPECT_EQ (history.recentDirectories(),
-               (juce::Array<juce::File> { folders[2], folders[5], folders[4], folders[3], folders[1] }));
+               (juce::Array<juce::File>{folders[2], folders[5], folders[4], folders[3], folders[1]}));
     EXPECT_EQ (history.initialDirectory(), folders[2]);
 
     // Nothing but the list is kept in the section.
@@ -77,10 +80,10 @@ TEST_F (MidiExportHistoryTest, UnusableEntriesAreSkippedOnReadingAndDroppedAtThe
     const auto plainFile = root.getChildFile ("plain.mid");
     ASSERT_TRUE (plainFile.create().wasOk());
 
-    juce::Array<juce::var> raw { 42, "relative/folder", "~/Music", root.getChildFile ("missing").getFullPathName(),
-                                 plainFile.getFullPathName(), kept.getFullPathName(),
-                                 // Two texts of one folder: both stay stored, the folder is offered once.
-                                 kept.getFullPathName() + "/" };
+    juce::Array<juce::var> raw{42, "relative/folder", "~/Music", root.getChildFile ("missing").getFullPathName(),
+                               plainFile.getFullPathName(), kept.getFullPathName(),
+                               // Two texts of one folder: both stay stored, the folder is offered once.
+                               kept.getFullPathName() + "/"};
 
     // Root enters any folder, so a folder without permissions only counts as unusable for others.
     const auto locked = folder ("locked");
@@ -90,12 +93,12 @@ TEST_F (MidiExportHistoryTest, UnusableEntriesAreSkippedOnReadingAndDroppedAtThe
         raw.insert (0, locked.getFullPathName());
 
     storeRaw (raw);
-    EXPECT_EQ (history.recentDirectories(), juce::Array<juce::File> { kept });
+    EXPECT_EQ (history.recentDirectories(), juce::Array<juce::File>{kept});
 
     const auto newest = folder ("newest");
     ASSERT_TRUE (history.recordSave (newest.getChildFile ("x.mid")));
     EXPECT_EQ (storedTexts(),
-               (juce::StringArray { newest.getFullPathName(), kept.getFullPathName(), kept.getFullPathName() + "/" }));
+               (juce::StringArray{newest.getFullPathName(), kept.getFullPathName(), kept.getFullPathName() + "/"}));
 
     ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
@@ -103,7 +106,7 @@ TEST_F (MidiExportHistoryTest, UnusableEntriesAreSkippedOnReadingAndDroppedAtThe
 TEST_F (MidiExportHistoryTest, InitialFolderFallsBackFromAGoneFolderToTheNextThenDocumentsThenHome)
 {
     const velmoran::test::ScopedTestHome home;
-    const MidiExportHistory homeHistory { SettingsStore ("Tarvik/MidiExport") };
+    const MidiExportHistory homeHistory{SettingsStore ("Tarvik/MidiExport")};
     const auto documents = home.home().getChildFile ("Documents");
 
     // Nothing stored, no documents folder: the home folder.
@@ -131,12 +134,12 @@ TEST_F (MidiExportHistoryTest, AnUnwritableSettingsFileLeavesTheHistoryAsItWas)
     ASSERT_TRUE (history.recordSave (first.getChildFile ("a.mid")));
 
     // A regular file where the store's folder should be makes every write fail (even as root).
-    const SettingsStore blocked { "Tarvik/MidiExport", root.getChildFile ("plain-file") };
+    const SettingsStore blocked{"Tarvik/MidiExport", root.getChildFile ("plain-file")};
     ASSERT_TRUE (root.getChildFile ("plain-file").replaceWithText ("not a folder"));
-    const MidiExportHistory blockedHistory { blocked };
+    const MidiExportHistory blockedHistory{blocked};
     EXPECT_FALSE (blockedHistory.recordSave (first.getChildFile ("b.mid")));
     EXPECT_TRUE (blockedHistory.recentDirectories().isEmpty());
 
-    EXPECT_EQ (history.recentDirectories(), juce::Array<juce::File> { first });
+    EXPECT_EQ (history.recentDirectories(), juce::Array<juce::File>{first});
 }
 } // namespace

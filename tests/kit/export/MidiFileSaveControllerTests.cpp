@@ -92,14 +92,14 @@ TEST_F (SaveFlowTest, ProposesALegalMidiNameInTheInitialFolder)
         const char* suggested;
         const char* proposed;
     } cases[] = {
-        { "Verse - Bass.mid", "Verse - Bass.mid" },
-        { "Take 1", "Take 1.mid" },
-        { "Take.wav", "Take.mid" },
-        { "a/b:c?", "abc.mid" },
-        { "///", "Export.mid" },
-        { "", "Export.mid" },
+        {"Verse - Bass.mid", "Verse - Bass.mid"},
+        {"Take 1", "Take 1.mid"},
+        {"Take.wav", "Take.mid"},
+        {"a/b:c?", "abc.mid"},
+        {"///", "Export.mid"},
+        {"", "Export.mid"},
         // The framework would read a leading "~" as a home folder.
-        { "~root", "~root.mid" },
+        {"~root", "~root.mid"},
     };
 
     for (const auto& c : cases)
@@ -128,7 +128,7 @@ TEST_F (SaveFlowTest, StartsInTheHomeFolderWhenTheInitialFolderIsGoneAndTitlesAP
     dialog.initialDirectory = [this] { return folder.getChildFile ("deleted"); };
 
     save();
-    EXPECT_EQ (dialog.calls, (Calls { "dismiss", "choose" }));
+    EXPECT_EQ (dialog.calls, (Calls{"dismiss", "choose"}));
     EXPECT_EQ (dialog.chooserTitle, "Save Bass MIDI");
     EXPECT_EQ (dialog.initialFile, home.home().getChildFile ("Verse - Bass.mid"));
 }
@@ -144,8 +144,8 @@ TEST_F (SaveFlowTest, WritesANewFileAndClosesTheDialogBeforeReporting)
 
     const auto written = folder.getChildFile ("Chorus.mid");
     EXPECT_EQ (contentsOf (written), bytes);
-    EXPECT_EQ (namesIn (folder), juce::StringArray { "Chorus.mid" });
-    EXPECT_EQ (dialog.calls, (Calls { "record", "dismiss", "complete" }));
+    EXPECT_EQ (namesIn (folder), juce::StringArray{"Chorus.mid"});
+    EXPECT_EQ (dialog.calls, (Calls{"record", "dismiss", "complete"}));
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].kind, Result::saved);
     EXPECT_EQ (results[0].file, written);
@@ -159,7 +159,7 @@ TEST_F (SaveFlowTest, WritesANewFileAndClosesTheDialogBeforeReporting)
 
 TEST_F (SaveFlowTest, AsksBeforeReplacingAndADeclineKeepsTheFile)
 {
-    for (const bool offersRecover : { true, false })
+    for (const bool offersRecover : {true, false})
     {
         SCOPED_TRACE (offersRecover ? "dialog that recovers" : "dialog without recover");
         dialog = {};
@@ -197,7 +197,7 @@ TEST_F (SaveFlowTest, AsksBeforeReplacingAndADeclineKeepsTheFile)
         EXPECT_EQ (contentsOf (existing), clipBytes());
         ASSERT_EQ (results.size(), 1u);
         EXPECT_EQ (results[0].kind, Result::saved);
-        EXPECT_EQ (namesIn (folder), juce::StringArray { "Take.mid" });
+        EXPECT_EQ (namesIn (folder), juce::StringArray{"Take.mid"});
     }
 }
 
@@ -281,7 +281,7 @@ public:
     }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
     void (*previousHandler) (int) = nullptr;
 };
 
@@ -293,10 +293,10 @@ TEST_F (SaveFlowTest, AFailedWriteLeavesNoPartialFileAndKeepsTheExistingOne)
         size_t size;
         juce::String detail;
     } cases[] = {
-        { 0, 5000, std::strerror (EFBIG) },
+        {0, 5000, std::strerror (EFBIG)},
         // A short write inside the stream's final flush is reported by nothing but the size.
-        { 1000, 5000, "Incomplete file write." },
-        { 1000, 40000, "Incomplete file write." },
+        {1000, 5000, "Incomplete file write."},
+        {1000, 40000, "Incomplete file write."},
     };
 
     const auto existing = folder.getChildFile ("Take.mid");
@@ -319,7 +319,7 @@ TEST_F (SaveFlowTest, AFailedWriteLeavesNoPartialFileAndKeepsTheExistingOne)
         EXPECT_EQ (dialog.recovered[0].kind, Result::failed);
         EXPECT_EQ (dialog.recovered[0].detail, c.detail);
         EXPECT_EQ (contentsOf (existing), original);
-        EXPECT_EQ (namesIn (folder), juce::StringArray { "Take.mid" }) << "no temporary file stays behind";
+        EXPECT_EQ (namesIn (folder), juce::StringArray{"Take.mid"}) << "no temporary file stays behind";
     }
 
     EXPECT_TRUE (results.empty());
@@ -331,7 +331,7 @@ TEST_F (SaveFlowTest, SupersededCancelledOrOrphanedRequestsReportNothing)
     save();
     auto firstDialog = dialog.selections.back();
     save (clipBytes(), "Second");
-    EXPECT_EQ (dialog.calls, (Calls { "dismiss", "browse", "dismiss", "browse" }));
+    EXPECT_EQ (dialog.calls, (Calls{"dismiss", "browse", "dismiss", "browse"}));
     firstDialog (folder.getChildFile ("first"));
     firstDialog ({});
     EXPECT_FALSE (folder.getChildFile ("first.mid").exists());
@@ -341,7 +341,7 @@ TEST_F (SaveFlowTest, SupersededCancelledOrOrphanedRequestsReportNothing)
     dialog.calls.clear();
     flow().cancel();
     dialog.choose (folder.getChildFile ("after-cancel"));
-    EXPECT_EQ (dialog.calls, (Calls { "dismiss" }));
+    EXPECT_EQ (dialog.calls, (Calls{"dismiss"}));
     EXPECT_FALSE (folder.getChildFile ("after-cancel.mid").exists());
 
     // The owner's deletion closes the dialog, also while the overwrite question is open.
@@ -350,7 +350,7 @@ TEST_F (SaveFlowTest, SupersededCancelledOrOrphanedRequestsReportNothing)
     dialog.choose (folder.getChildFile ("Kept"));
     dialog.calls.clear();
     owner.reset();
-    EXPECT_EQ (dialog.calls, (Calls { "dismiss" }));
+    EXPECT_EQ (dialog.calls, (Calls{"dismiss"}));
     dialog.answer (true);
     EXPECT_EQ (folder.getChildFile ("Kept.mid").loadFileAsString(), "kept");
 
@@ -394,7 +394,7 @@ TEST_F (SaveFlowTest, EmptyBytesFailAtOnceWithoutADialog)
 TEST_F (SaveFlowTest, TheNextDialogStartsInTheFolderSavedIntoLastTime)
 {
     const velmoran::test::ScopedTestHome home;
-    const tarvik::MidiExportHistory history { tarvik::SettingsStore ("Tarvik/MidiExport") };
+    const tarvik::MidiExportHistory history{tarvik::SettingsStore ("Tarvik/MidiExport")};
     dialog.initialDirectory = [history] { return history.initialDirectory(); };
     dialog.recordSave = [history] (const juce::File& file) { history.recordSave (file); };
 

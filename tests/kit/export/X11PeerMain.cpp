@@ -27,8 +27,7 @@ struct FreeDeleter
     void operator() (void* pointer) const { std::free (pointer); }
 };
 
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
 
 xcb_connection_t* connection = nullptr;
 xcb_screen_t* screen = nullptr;
@@ -55,7 +54,8 @@ std::string nameOf (xcb_atom_t value)
     if (reply == nullptr)
         return "?";
 
-    return std::string (xcb_get_atom_name_name (reply.get()), static_cast<size_t> (xcb_get_atom_name_name_length (reply.get())));
+    return std::string (xcb_get_atom_name_name (reply.get()),
+                        static_cast<size_t> (xcb_get_atom_name_name_length (reply.get())));
 }
 
 std::string escaped (const char* data, size_t size)
@@ -146,7 +146,7 @@ Owned<xcb_generic_event_t> waitFor (uint8_t kind, double seconds = 3.0)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        if (Owned<xcb_generic_event_t> event { xcb_poll_for_event (connection) })
+        if (Owned<xcb_generic_event_t> event{xcb_poll_for_event (connection)})
         {
             if ((event->response_type & ~0x80) == kind)
                 return event;
@@ -157,7 +157,10 @@ Owned<xcb_generic_event_t> waitFor (uint8_t kind, double seconds = 3.0)
         if (xcb_connection_has_error (connection) != 0)
             return nullptr;
 
-        struct timespec pause { 0, 2000000 };
+        struct timespec pause
+        {
+            0, 2000000
+        };
         nanosleep (&pause, nullptr);
     }
 
@@ -216,10 +219,11 @@ int multiple (const std::vector<std::string>& targets)
 int dropTarget (int x, int y, int width, int height)
 {
     const auto target = xcb_generate_id (connection);
-    const uint32_t values[] = { screen->white_pixel, XCB_EVENT_MASK_PROPERTY_CHANGE };
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window (connection, XCB_COPY_FROM_PARENT, target, screen->root, static_cast<int16_t> (x),
                        static_cast<int16_t> (y), static_cast<uint16_t> (width), static_cast<uint16_t> (height), 0,
-                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                       values);
     const uint32_t version = 5;
     xcb_change_property (connection, XCB_PROP_MODE_REPLACE, target, atom ("XdndAware"), XCB_ATOM_ATOM, 32, 1, &version);
     xcb_map_window (connection, target);
@@ -235,7 +239,7 @@ int dropTarget (int x, int y, int width, int height)
 
     const auto reply = [&] (xcb_window_t source, xcb_atom_t type, uint32_t flags, uint32_t action)
     {
-        xcb_client_message_event_t message {};
+        xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = source;
@@ -280,6 +284,9 @@ int dropTarget (int x, int y, int width, int height)
             const auto answer = waitFor (XCB_SELECTION_NOTIFY);
             std::printf ("dropped %s\n", answer != nullptr ? describeProperty (target, received).c_str() : "nothing");
             reply (source, finished, 1, copy);
+
+            // A round trip before leaving: the finish message must reach the server first.
+            std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
             return 0;
         }
 
