@@ -518,19 +518,24 @@ TEST_F (SaveDialogTest, AHugeFolderListsWhileTheDialogKeepsAnsweringAndClosingSt
     const auto threadsBefore = threadCount();
     save();
     ASSERT_EQ (threadCount(), threadsBefore + 1) << "the dialog's folder thread";
+    // A timer on the message thread samples the list while the folder is read: it keeps being
+    // served, and sees the list grow.
+    struct RowSampler : juce::Timer
+    {
+        explicit RowSampler (juce::ListBox& listToWatch) : list (listToWatch) { startTimer (5); }
+        void timerCallback() override { counts.insert (list.getModel()->getNumRows()); }
+
+        juce::ListBox& list;
+        std::set<int> counts;
+    } sampler (fileList());
+
     typeInto ("path", huge.getFullPathName());
     pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-
-    // The list grows turn by turn of the message loop while the folder is read.
-    std::set<int> counts;
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            counts.insert (fileList().getModel()->getNumRows());
-            return counts.count (kHugeFolderFiles) > 0;
-        },
-        30000));
-    EXPECT_GT (counts.size(), 3u) << "the message thread ran while the folder was read";
+    ASSERT_TRUE (waitUntil ([&] { return fileList().getModel()->getNumRows() == kHugeFolderFiles; }, 30000));
+    sampler.stopTimer();
+    const auto partial = std::count_if (sampler.counts.begin(), sampler.counts.end(),
+                                        [] (int rows) { return rows > 0 && rows < kHugeFolderFiles; });
+    EXPECT_GE (partial, 2) << "the message thread answered while the folder was read";
 
     // The dialog still takes input: scroll to the end and type a name.
     scrollWheel (fileList(), -40);
