@@ -172,8 +172,8 @@ protected:
         return waitUntil ([this] { return dialog() == nullptr; }, 3000);
     }
 
-    // A part of the open dialog by its component ID (the index-th of that ID).
-    template <typename Type = juce::Component> Type& part (const juce::String& id, int index = 0)
+    // A control of the open dialog by its component ID (the index-th of that ID).
+    template <typename Type = juce::Component> Type& control (const juce::String& id, int index = 0)
     {
         juce::Array<juce::Component*> found;
 
@@ -185,22 +185,22 @@ protected:
 
         // A stand-in keeps the failing test running to its report.
         ADD_FAILURE() << "no " << id << " in the dialog";
-        missingParts.push_back (std::make_unique<Type>());
-        return static_cast<Type&> (*missingParts.back());
+        missingControls.push_back (std::make_unique<Type>());
+        return static_cast<Type&> (*missingControls.back());
     }
 
     juce::String text (const juce::String& id)
     {
-        if (auto* label = dynamic_cast<juce::Label*> (&part (id)))
+        if (auto* label = dynamic_cast<juce::Label*> (&control (id)))
             return label->getText();
 
-        return part<juce::TextEditor> (id).getText();
+        return control<juce::TextEditor> (id).getText();
     }
 
     // Clicks into a field, selects everything in it and types the text.
     void typeInto (const juce::String& id, const juce::String& typed)
     {
-        auto& field = part<juce::TextEditor> (id);
+        auto& field = control<juce::TextEditor> (id);
         click (field);
         pressKey (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
         ASSERT_TRUE (typeText (typed));
@@ -214,7 +214,7 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return text ("path") == folder.getFullPathName(); }, 2000));
     }
 
-    juce::ListBox& fileList() { return part<juce::ListBox> ("files"); }
+    juce::ListBox& fileList() { return control<juce::ListBox> ("files"); }
 
     juce::StringArray listedNames()
     {
@@ -252,7 +252,7 @@ protected:
     std::optional<TestWindow> editorWindow;
     std::unique_ptr<MidiFileSaveController> controller;
     std::vector<Result> results;
-    std::vector<std::unique_ptr<juce::Component>> missingParts;
+    std::vector<std::unique_ptr<juce::Component>> missingControls;
 };
 
 TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
@@ -265,7 +265,7 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
     EXPECT_EQ (text ("description"), "Velmoran / Bass");
     EXPECT_EQ (text ("path"), documents.getFullPathName());
     EXPECT_EQ (text ("filename"), "Verse - Bass.mid");
-    EXPECT_FALSE (part ("recent-label").isVisible());
+    EXPECT_FALSE (control ("recent-label").isVisible());
     EXPECT_TRUE (savePicture ("save-dialog-main").existsAsFile());
 
     // Type a folder, open a sub-folder with a double click, type a name, press Save.
@@ -277,7 +277,7 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
     ASSERT_TRUE (waitUntil ([&] { return text ("path") == takes.getFullPathName(); }, 2000));
 
     typeInto ("filename", "My Take");
-    click (part ("save"));
+    click (control ("save"));
 
     ASSERT_TRUE (dialogClosed());
     ASSERT_EQ (results.size(), 1u);
@@ -289,13 +289,13 @@ TEST_F (SaveDialogTest, SavesWhereChosenAndTheNextDialogStartsThere)
     // The folder is remembered: the next dialog starts there and lists it as a recent export.
     save ({40});
     EXPECT_EQ (text ("path"), takes.getFullPathName());
-    EXPECT_TRUE (part ("recent-label").isVisible());
-    EXPECT_EQ (part<juce::TextButton> ("location", 2).getButtonText(), "Verse takes");
+    EXPECT_TRUE (control ("recent-label").isVisible());
+    EXPECT_EQ (control<juce::TextButton> ("location", 2).getButtonText(), "Verse takes");
     EXPECT_TRUE (savePicture ("save-dialog-recent").existsAsFile());
 
     // Selecting a MIDI file in the list proposes its name; selecting a folder does not.
     ASSERT_TRUE (takes.getChildFile ("Older").createDirectory().wasOk());
-    click (part ("location", 2));
+    click (control ("location", 2));
     waitForListing (2);
     clickAt (fileList(), rowCentre ("My Take.mid"));
     EXPECT_EQ (text ("filename"), "My Take.mid");
@@ -310,30 +310,30 @@ TEST_F (SaveDialogTest, ReplacesAnExistingFileOnlyAfterAsking)
     ASSERT_TRUE (existing.replaceWithData (old.getData(), old.getSize()));
 
     save ({36, 48, 60});
-    click (part ("save"));
-    ASSERT_TRUE (waitUntil ([&] { return part ("prompt").isVisible(); }, 2000));
-    auto& prompt = part ("prompt");
+    click (control ("save"));
+    ASSERT_TRUE (waitUntil ([&] { return control ("prompt").isVisible(); }, 2000));
+    auto& prompt = control ("prompt");
     ASSERT_GE (prompt.getNumChildComponents(), 2);
     EXPECT_EQ (dynamic_cast<juce::Label&> (*prompt.getChildComponent (0)).getText(), "Replace MIDI file?");
     EXPECT_EQ (dynamic_cast<juce::Label&> (*prompt.getChildComponent (1)).getText(), existing.getFullPathName());
-    EXPECT_FALSE (part ("save").isEnabled());
-    EXPECT_FALSE (part ("files").isEnabled());
-    EXPECT_EQ (part<juce::TextButton> ("prompt-accept").getButtonText(), "Replace");
-    EXPECT_TRUE (part ("prompt-back").hasKeyboardFocus (false));
+    EXPECT_FALSE (control ("save").isEnabled());
+    EXPECT_FALSE (control ("files").isEnabled());
+    EXPECT_EQ (control<juce::TextButton> ("prompt-accept").getButtonText(), "Replace");
+    EXPECT_TRUE (control ("prompt-back").hasKeyboardFocus (false));
     EXPECT_TRUE (savePicture ("save-dialog-overwrite").existsAsFile());
 
     // Escape declines: the file stays, the dialog stays, the base name is selected again.
     pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (waitUntil ([&] { return !part ("prompt").isVisible(); }, 2000));
+    ASSERT_TRUE (waitUntil ([&] { return !control ("prompt").isVisible(); }, 2000));
     EXPECT_EQ (notesReadByMidicsv (existing), (std::vector<int>{40}));
     EXPECT_TRUE (results.empty());
-    EXPECT_TRUE (part ("save").isEnabled());
+    EXPECT_TRUE (control ("save").isEnabled());
     EXPECT_EQ (text ("status"), "");
-    EXPECT_EQ (part<juce::TextEditor> ("filename").getHighlightedRegion(), juce::Range<int> (0, 12));
+    EXPECT_EQ (control<juce::TextEditor> ("filename").getHighlightedRegion(), juce::Range<int> (0, 12));
 
-    click (part ("save"));
-    ASSERT_TRUE (waitUntil ([&] { return part ("prompt").isVisible(); }, 2000));
-    click (part ("prompt-accept"));
+    click (control ("save"));
+    ASSERT_TRUE (waitUntil ([&] { return control ("prompt").isVisible(); }, 2000));
+    click (control ("prompt-accept"));
 
     ASSERT_TRUE (dialogClosed());
     ASSERT_EQ (results.size(), 1u);
@@ -373,12 +373,13 @@ TEST_F (SaveDialogTest, ATypedNameNeverLandsOutsideTheChosenFolder)
             save();
 
         typeInto ("filename", c.typed);
-        click (part ("save"));
+        click (control ("save"));
 
         if (juce::String (c.savedAs).isEmpty())
         {
             EXPECT_EQ (text ("status"), refused);
-            EXPECT_EQ (part<juce::Label> ("status").findColour (juce::Label::textColourId), juce::Colour (0xfff38ba8));
+            EXPECT_EQ (control<juce::Label> ("status").findColour (juce::Label::textColourId),
+                       juce::Colour (0xfff38ba8));
             continue;
         }
 
@@ -427,14 +428,14 @@ TEST_F (SaveDialogTest, ThePathFieldOpensFoldersAndSaveOpensATypedFolderFirst)
     // A folder that cannot be opened: said so, nothing saved, the shown folder unchanged.
     const auto missing = documents.getChildFile ("missing");
     typeInto ("path", missing.getFullPathName());
-    click (part ("save"));
+    click (control ("save"));
     EXPECT_EQ (text ("status"), "Cannot open folder: " + missing.getFullPathName());
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (savePicture ("save-dialog-cannot-open").existsAsFile());
 
     // A typed folder and Save without Return: opened and saved into in one step.
     typeInto ("path", music.getFullPathName());
-    click (part ("save"));
+    click (control ("save"));
     ASSERT_TRUE (dialogClosed());
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].file, music.getChildFile ("Verse - Bass.mid"));
@@ -448,18 +449,18 @@ TEST_F (SaveDialogTest, KeysNavigateAndEscapeCancels)
     openFolder (nested);
 
     // Alt+Up opens the parent; Ctrl+L selects the whole path for typing.
-    click (part ("filename"));
+    click (control ("filename"));
     pressKey (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0));
     EXPECT_TRUE (waitUntil ([&] { return text ("path") == nested.getParentDirectory().getFullPathName(); }, 2000));
 
     pressKey (juce::KeyPress ('l', juce::ModifierKeys::ctrlModifier, 0));
-    auto& path = part<juce::TextEditor> ("path");
+    auto& path = control<juce::TextEditor> ("path");
     EXPECT_TRUE (path.hasKeyboardFocus (false));
     EXPECT_EQ (path.getHighlightedRegion(), juce::Range<int> (0, path.getText().length()));
 
     // At the root "Up" is disabled and Alt+Up shows the root again.
     openFolder (juce::File ("/"));
-    EXPECT_FALSE (part ("up").isEnabled());
+    EXPECT_FALSE (control ("up").isEnabled());
     pressKey (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0));
     EXPECT_EQ (text ("path"), "/");
 
@@ -544,7 +545,7 @@ TEST_F (SaveDialogTest, AHugeFolderListsWhileTheDialogKeepsAnsweringAndClosingSt
 
     // Reading the folder again, the editor closes: the dialog goes, its folder thread ends by
     // itself (a forced stop would come only after 2000 ms), and nothing is reported.
-    click (part ("location", 1));
+    click (control ("location", 1));
     typeInto ("path", huge.getFullPathName());
     pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     editorWindow.reset();
@@ -560,11 +561,11 @@ TEST_F (SaveDialogTest, AFailedAttemptShowsInTheDialogAndClosingTheWindowCancels
     save();
 
     typeInto ("filename", "Song");
-    click (part ("save"));
+    click (control ("save"));
     const auto expected = "The destination is a directory.\n" + documents.getChildFile ("Song.mid").getFullPathName();
     ASSERT_TRUE (waitUntil ([&] { return text ("status") == expected; }, 2000)) << text ("status");
-    EXPECT_EQ (part<juce::Label> ("status").findColour (juce::Label::textColourId), juce::Colour (0xfff38ba8));
-    EXPECT_LT (part ("files").getBottom(), part ("status").getY()) << "the status row takes room";
+    EXPECT_EQ (control<juce::Label> ("status").findColour (juce::Label::textColourId), juce::Colour (0xfff38ba8));
+    EXPECT_LT (control ("files").getBottom(), control ("status").getY()) << "the status row takes room";
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (savePicture ("save-dialog-error").existsAsFile());
 
@@ -583,26 +584,26 @@ TEST_F (SaveDialogTest, NewFolderPromptCreatesOpensAndRefusesNamesThatExist)
     ASSERT_TRUE (documents.getChildFile ("Sessions").createDirectory().wasOk());
     save();
 
-    click (part ("new-folder"));
-    ASSERT_TRUE (waitUntil ([&] { return part ("folder-name").isShowing(); }, 2000));
-    EXPECT_EQ (part<juce::TextButton> ("prompt-accept").getButtonText(), "Create");
+    click (control ("new-folder"));
+    ASSERT_TRUE (waitUntil ([&] { return control ("folder-name").isShowing(); }, 2000));
+    EXPECT_EQ (control<juce::TextButton> ("prompt-accept").getButtonText(), "Create");
     ASSERT_TRUE (typeText ("Sessions"));
     pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     runMessagesFor (50);
-    EXPECT_TRUE (part ("prompt").isVisible());
+    EXPECT_TRUE (control ("prompt").isVisible());
     EXPECT_TRUE (savePicture ("save-dialog-new-folder").existsAsFile());
 
     pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (waitUntil ([&] { return !part ("prompt").isVisible(); }, 2000));
+    ASSERT_TRUE (waitUntil ([&] { return !control ("prompt").isVisible(); }, 2000));
     EXPECT_NE (dialog(), nullptr) << "Escape closed the prompt only";
 
-    click (part ("new-folder"));
+    click (control ("new-folder"));
     ASSERT_TRUE (typeText ("Takes"));
     pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     const auto created = documents.getChildFile ("Takes");
     ASSERT_TRUE (waitUntil ([&] { return text ("path") == created.getFullPathName(); }, 2000));
     EXPECT_TRUE (created.isDirectory());
-    auto& fileName = part<juce::TextEditor> ("filename");
+    auto& fileName = control<juce::TextEditor> ("filename");
     EXPECT_TRUE (fileName.hasKeyboardFocus (false));
     EXPECT_EQ (fileName.getHighlightedRegion(), juce::Range<int> (0, 12));
 }
