@@ -15,6 +15,14 @@
  #define VELMORAN_SUPPORT_URL ""
 #endif
 
+#ifndef VELMORAN_CHATGPT_ASSISTANT_URL
+ #define VELMORAN_CHATGPT_ASSISTANT_URL ""
+#endif
+
+#ifndef VELMORAN_GEMINI_ASSISTANT_URL
+ #define VELMORAN_GEMINI_ASSISTANT_URL ""
+#endif
+
 namespace
 {
 std::mutex overrideMutex;
@@ -27,6 +35,8 @@ ServiceEndpoints ServiceEndpoints::fromBuild()
     endpoints.updateManifestUrl = VELMORAN_UPDATE_MANIFEST_URL;
     endpoints.telemetryUrl = VELMORAN_TELEMETRY_URL;
     endpoints.supportUrl = VELMORAN_SUPPORT_URL;
+    endpoints.chatGptAssistantUrl = VELMORAN_CHATGPT_ASSISTANT_URL;
+    endpoints.geminiAssistantUrl = VELMORAN_GEMINI_ASSISTANT_URL;
     return endpoints;
 }
 

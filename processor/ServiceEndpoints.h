@@ -20,6 +20,8 @@ struct ServiceEndpoints
     juce::String updateManifestUrl; // VELMORAN_UPDATE_MANIFEST_URL
     juce::String telemetryUrl;      // VELMORAN_TELEMETRY_URL
     juce::String supportUrl;        // VELMORAN_SUPPORT_URL
+    juce::String chatGptAssistantUrl; // VELMORAN_CHATGPT_ASSISTANT_URL: the chord assistant on ChatGPT
+    juce::String geminiAssistantUrl;  // VELMORAN_GEMINI_ASSISTANT_URL: the chord assistant on Gemini
 
     /** The addresses this build was made with. */
     static ServiceEndpoints fromBuild();
