@@ -126,7 +126,7 @@ protected:
         std::string error;
         ASSERT_TRUE (host.restoreState (withStateRoot (saved, *root), error)) << error;
 
-        EXPECT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)) << "the restored document never played";
+        ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)) << "the restored document never played";
     }
 
     static SectionCompiler::Result compiled (const SectionMode::SectionData& section)
