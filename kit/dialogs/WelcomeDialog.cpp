@@ -1,22 +1,13 @@
 #include "kit/dialogs/WelcomeDialog.h"
 
-#include "kit/services/SafeOpener.h"
+#include "kit/dialogs/DialogPalette.h"
 
 namespace tarvik
 {
+using namespace DialogPalette;
+
 namespace
 {
-const juce::Colour kScrimColour { 0xd8070911 };
-const juce::Colour kDialogColour { 0xff181926 };
-const juce::Colour kHeaderColour { 0xff1e2030 };
-const juce::Colour kFooterColour { 0xff24273a };
-const juce::Colour kRaisedColour { 0xff2b3042 };
-const juce::Colour kHoverColour { 0xff30364a };
-const juce::Colour kBorderColour { 0xff5b6078 };
-const juce::Colour kTextColour { 0xffcad3f5 };
-const juce::Colour kAccentColour { 0xff8bd5ca };
-const juce::Colour kAccentHoverColour { 0xff39c5cf };
-
 constexpr float kTextHeight = 13.5f;
 constexpr float kCornerRadius = 6.0f;
 
@@ -105,64 +96,6 @@ void WelcomeDialog::DialogButtonLookAndFeel::drawButtonText (juce::Graphics& g, 
                                                             : juce::TextButton::textColourOffId));
     g.setFont (juce::Font (kTextHeight, juce::Font::bold));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (6, 0), juce::Justification::centred, 1);
-}
-
-void WelcomeDialog::ToggleLookAndFeel::drawToggleButton (juce::Graphics& g,
-                                                         juce::ToggleButton& toggle,
-                                                         bool shouldDrawButtonAsHighlighted,
-                                                         bool shouldDrawButtonAsDown)
-{
-    const auto bounds = toggle.getLocalBounds();
-    const auto columnWidth = juce::jmin (bounds.getWidth(), 20);
-    const juce::Rectangle<int> caption (bounds.getX() + columnWidth + 4,
-                                        bounds.getY(),
-                                        juce::jmax (0, bounds.getWidth() - columnWidth - 4),
-                                        bounds.getHeight());
-
-    const juce::Rectangle<float> box (static_cast<float> (bounds.getX() + (columnWidth - 16) / 2) + 0.5f,
-                                      static_cast<float> (bounds.getY() + (bounds.getHeight() - 16) / 2) + 0.5f,
-                                      15.0f,
-                                      15.0f);
-
-    auto fill = shouldDrawButtonAsHighlighted ? kHoverColour : kRaisedColour;
-    if (shouldDrawButtonAsDown)
-        fill = fill.interpolatedWith (kAccentColour, 0.14f);
-
-    g.setColour (fill);
-    g.fillRoundedRectangle (box, 4.0f);
-    g.setColour (kBorderColour);
-    g.drawRoundedRectangle (box, 4.0f, 1.0f);
-
-    if (toggle.getToggleState())
-    {
-        juce::Path tick;
-        tick.startNewSubPath (box.getX() + 3.0f, box.getY() + 7.5f);
-        tick.lineTo (box.getX() + 6.5f, box.getY() + 11.8f);
-        tick.lineTo (box.getX() + 12.4f, box.getY() + 3.2f);
-        g.setColour (kTextColour);
-        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
-    g.setColour (toggle.findColour (juce::ToggleButton::textColourId));
-    g.setFont (juce::Font (kTextHeight, juce::Font::bold));
-    g.drawFittedText (toggle.getButtonText(), caption, juce::Justification::centredLeft, 1);
-
-    if (toggle.hasKeyboardFocus (true))
-    {
-        g.setColour (kAccentColour.withAlpha (0.72f));
-        g.drawRoundedRectangle (bounds.toFloat().reduced (0.5f), 4.0f, 1.0f);
-    }
-}
-
-WelcomeDialog::LinkButton::LinkButton (const juce::String& caption, juce::String addressToOpen)
-    : juce::HyperlinkButton (caption, juce::URL (addressToOpen)), address (std::move (addressToOpen))
-{
-}
-
-void WelcomeDialog::LinkButton::clicked()
-{
-    // The framework's link would hand the address to a shell.
-    SafeOpener::openWebAddress (address);
 }
 
 void WelcomeDialog::LinkButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,

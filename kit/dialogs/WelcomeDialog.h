@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/dialogs/DialogToggleLookAndFeel.h"
+#include "kit/dialogs/SafeLinkButton.h"
 #include "kit/services/TelemetryClient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,26 +38,20 @@ public:
     };
 
     /** The consent toggle: a rounded box with a tick and a bold caption. */
-    class ToggleLookAndFeel : public juce::LookAndFeel_V4
+    class ToggleLookAndFeel : public DialogToggleLookAndFeel
     {
     public:
-        void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
-                               bool shouldDrawButtonAsDown) override;
+        ToggleLookAndFeel() : DialogToggleLookAndFeel (13.5f) {}
     };
 
-    /** A text link that opens its page through the safe opener, never through a shell. */
-    class LinkButton : public juce::HyperlinkButton
+    /** The terms link, with this dialog's bold caption and hover colour. */
+    class LinkButton : public SafeLinkButton
     {
     public:
-        LinkButton (const juce::String& caption, juce::String address);
+        using SafeLinkButton::SafeLinkButton;
 
     protected:
-        void clicked() override;
-        void clicked (const juce::ModifierKeys&) override { clicked(); }
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-
-    private:
-        juce::String address;
     };
 
     WelcomeDialog (TelemetryClient& telemetry, Config config);

@@ -22,13 +22,14 @@ CancellableWebRequest::Response CancellableWebRequest::perform (const juce::Thre
     }
 
     Response response;
-    response.connected = stream.connect (nullptr) && ! worker.threadShouldExit();
+    const auto opened = stream.connect (nullptr);
+    response.statusCode = stream.getStatusCode();
+
+    // The framework reports a refused or timed-out connection as opened, with an error.
+    response.connected = opened && ! stream.isError() && ! worker.threadShouldExit();
 
     if (response.connected)
-    {
-        response.statusCode = stream.getStatusCode();
         response.body = stream.readEntireStreamAsString();
-    }
 
     {
         const juce::ScopedLock scope (lock);

@@ -17,7 +17,7 @@ public:
     struct Response
     {
         bool connected = false;
-        int statusCode = 0;
+        int statusCode = 0; // as received, also without a connection; 0 when nothing came
         juce::String body;
 
         bool succeeded() const noexcept { return connected && statusCode >= 200 && statusCode <= 299; }

@@ -31,10 +31,14 @@
         pixelMatches (image, x, y, colour, tolerance), expectPixels (image, probeTable),
         over (background, colour), coloursNear (a, b, tolerance)
 
+    Clipboard (Clipboard.h):
+        readClipboardAsAnotherClient()      the CLIPBOARD text as another X client reads it
+
     CMake: velmoran_add_editor_test (target SOURCES ... LIBS ... [NO_DISPLAY]) links the kit;
     tests that use the display run one at a time (RESOURCE_LOCK x-display, label xvfb).
 */
 
+#include "tests/editor/support/Clipboard.h"
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/editor/support/PixelProbes.h"
 #include "tests/editor/support/Snapshots.h"
