@@ -57,7 +57,7 @@ public:
     /** Checks and clears what the callbacks recorded. */
     void expectLog (const juce::StringArray& expected, const char* what)
     {
-        EXPECT_EQ (log, expected) << what;
+        EXPECT_EQ (log.joinIntoString (" | "), expected.joinIntoString (" | ")) << what;
         log.clear();
     }
 
