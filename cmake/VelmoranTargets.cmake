@@ -33,6 +33,13 @@ endfunction()
 # that take a machine-wide lock (CTest then never runs two of them at once).
 function(velmoran_test_properties out)
     cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
+    # gtest_discover_tests flattens its property list, so a second label would be read as a
+    # property name and the properties after it lost. Label whole folders with the directory
+    # property LABELS instead.
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "One label per test executable (got ${ARG_LABELS})")
+    endif()
     set(properties)
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")

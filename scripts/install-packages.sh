@@ -10,7 +10,7 @@ packages=(
     liblilv-dev lv2-dev lilv-utils
 )
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sordi xvfb xauth midicsv)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sordi xvfb xauth midicsv libxtst-dev)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -375,8 +375,13 @@ juce::Result McpPluginBridge::readSnapshot (Snapshot& snapshot) const
     auto outcome = makeSnapshot (config.exportJson(), fresh, "exportJson must return a JSON object",
                                  "Exported project exceeds the 4 MB limit");
 
+    // The revision number is the caller's to keep: only numbering assigns it.
     if (outcome.wasOk())
-        snapshot = std::move (fresh);
+    {
+        snapshot.json = std::move (fresh.json);
+        snapshot.text = std::move (fresh.text);
+        snapshot.contentRevision = std::move (fresh.contentRevision);
+    }
 
     return outcome;
 }
@@ -427,7 +432,9 @@ void McpPluginBridge::pollRequests()
     if (instanceDirectory.isSymbolicLink() || requestsDirectory.isSymbolicLink() || !requestsDirectory.isDirectory())
         return;
 
-    auto files = requestsDirectory.findChildFiles (juce::File::findFiles, false, "*.json");
+    // The framework's wildcard match ignores case; "x.JSON" is not a request.
+    auto files = requestsDirectory.findChildFiles (juce::File::findFiles, false);
+    files.removeIf ([] (const juce::File& file) { return !file.getFileName().endsWith (".json"); });
 
     std::sort (files.begin(), files.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace velmoran::lv2host;
 
@@ -44,6 +46,22 @@ std::string runAndCapture (const std::string& command, int& status)
     }
     return output;
 }
+
+// Only the LV2 specification bundles that lv2-dev installs: other plug-ins in the same folder
+// are not ours to judge, and one broken among them must not fail our bundle.
+std::vector<std::string> lv2SpecificationTurtleFiles()
+{
+    int status = 0;
+    std::istringstream listing (runAndCapture ("dpkg -L lv2-dev", status));
+    std::vector<std::string> files;
+
+    if (status == 0)
+        for (std::string line; std::getline (listing, line);)
+            if (line.ends_with (".ttl") && std::filesystem::is_regular_file (line))
+                files.push_back (line);
+
+    return files;
+}
 } // namespace
 
 TEST (Bundle, DescribesAMidiEffectWithAtomPortsAndAnEditor)
@@ -72,10 +90,12 @@ TEST (Bundle, DescribesAMidiEffectWithAtomPortsAndAnEditor)
 
 TEST (Bundle, TurtleFilesValidateAgainstTheLv2Specifications)
 {
+    const auto specifications = lv2SpecificationTurtleFiles();
+    ASSERT_FALSE (specifications.empty()) << "no Turtle files listed for lv2-dev";
+
     std::string command = VELMORAN_SORD_VALIDATE;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator ("/usr/lib/lv2"))
-        if (entry.path().extension() == ".ttl")
-            command += " '" + entry.path().string() + "'";
+    for (const auto& file : specifications)
+        command += " '" + file + "'";
     for (const auto* file : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
         command += std::string (" '") + VELMORAN_BUNDLE_DIR + "/" + file + "'";
 

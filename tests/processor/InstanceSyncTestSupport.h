@@ -1,42 +1,15 @@
 #pragma once
 
-// Helpers shared by the instance-sync tests: leader files written by hand, unique lock names
-// and waiting on the message thread while timers run.
+// Helpers shared by the instance-sync tests: leader files written by hand and unique lock names.
 
 #include "processor/InstanceSyncCoordinator.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/TestFolders.h"
 
 #include <cstdlib>
-#include <functional>
 
 namespace velmoran::test
 {
-/** Dispatches messages (timers included) until the condition holds or the time is up. */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    for (;;)
-    {
-        pumpMessages();
-
-        if (condition())
-            return true;
-
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-}
-
-/** Lets the message thread run for a while. */
-inline void runMessagesFor (int milliseconds)
-{
-    waitUntil ([] { return false; }, milliseconds);
-}
-
 /** A lock name of its own, so that tests running in parallel processes never contend. */
 inline juce::String uniqueLockName()
 {

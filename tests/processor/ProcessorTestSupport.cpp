@@ -1,20 +1,7 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
-namespace juce
-{
-// The framework's own dispatch step (Linux); the tests' main thread is the message thread.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace velmoran::test
 {
-void pumpMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 SectionMode::SectionData makeSection (const juce::String& name, const juce::String& progression)
 {
     SectionMode::SectionData section;

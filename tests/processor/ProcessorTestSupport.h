@@ -1,14 +1,12 @@
 #pragma once
 
 #include "processor/VelmoranProcessor.h"
+#include "tests/editor/support/MessageLoop.h"
 
 #include <string>
 
 namespace velmoran::test
 {
-/** Delivers every message waiting for the message thread (this test's main thread). */
-void pumpMessages();
-
 /** A section with a name and a progression; the other fields keep their defaults. */
 SectionMode::SectionData makeSection (const juce::String& name, const juce::String& progression = "C F G");
 

@@ -306,6 +306,22 @@ TEST_F (BridgeLifecycle, RevisionsCountObservedContentChanges)
     EXPECT_EQ (Access::current (*bridge).contentRevision, first);
 }
 
+TEST_F (BridgeLifecycle, ReadingTheProjectKeepsTheCallersRevision)
+{
+    makeBridge();
+
+    Bridge::Snapshot snapshot;
+    snapshot.revision = 7;
+    ASSERT_TRUE (Access::readSnapshot (*bridge, snapshot).wasOk());
+
+    const auto& current = Access::current (*bridge);
+    ASSERT_EQ (current.revision, 1);
+    EXPECT_EQ (snapshot.revision, 7);
+    EXPECT_EQ (snapshot.contentRevision, current.contentRevision);
+    EXPECT_EQ (snapshot.text, current.text);
+    EXPECT_EQ (juce::JSON::toString (snapshot.json), juce::JSON::toString (current.json));
+}
+
 TEST_F (BridgeLifecycle, ExportsAreCheckedAndLimitedTo4190208Bytes)
 {
     makeBridge();

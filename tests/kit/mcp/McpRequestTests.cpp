@@ -183,6 +183,24 @@ TEST_F (BridgeRequests, FilesAreAnsweredInNameOrderAtMost32PerTick)
     EXPECT_TRUE (responsesFolder().getChildFile ("many-39.json").existsAsFile());
 }
 
+TEST_F (BridgeRequests, OnlyNamesEndingInLowerCaseJsonAreRequests)
+{
+    makeBridge();
+
+    const auto request = juce::JSON::toString (makeRequest ("x", "get_json"));
+    for (auto* name : {"x.JSON", "x.Json", "x.json"})
+        writeRawRequest (name, request);
+
+    tick();
+
+    expectOk (readResponse ("x"));
+    EXPECT_EQ (responseFiles (responsesFolder()).size(), 1);
+    EXPECT_FALSE (requestsFolder().getChildFile ("x.json").exists());
+
+    for (auto* name : {"x.JSON", "x.Json"})
+        EXPECT_EQ (requestsFolder().getChildFile (name).loadFileAsString(), request) << name;
+}
+
 TEST_F (BridgeRequests, RequestFileSizeLimits)
 {
     makeBridge();

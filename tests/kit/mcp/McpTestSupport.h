@@ -18,6 +18,10 @@ struct McpPluginBridgeTestAccess
     static void stopTimer (McpPluginBridge& bridge) { bridge.stopTimer(); }
     static const McpPluginBridge::Snapshot& current (const McpPluginBridge& bridge) { return bridge.current; }
     static juce::Result refresh (McpPluginBridge& bridge) { return bridge.refreshCurrentSnapshot(); }
+    static juce::Result readSnapshot (const McpPluginBridge& bridge, McpPluginBridge::Snapshot& snapshot)
+    {
+        return bridge.readSnapshot (snapshot);
+    }
     static void setCurrentRevision (McpPluginBridge& bridge, juce::int64 revision)
     {
         bridge.current.revision = revision;

@@ -2,11 +2,9 @@
 // the menu must appear inside the editor.
 
 #include "kit/ui/PopupMenuPlacement.h"
+#include "tests/editor/support/XErrors.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 namespace juce
@@ -35,16 +33,8 @@ class EditorWindow
 public:
     explicit EditorWindow (float scale)
     {
-        // Like desktop hosts, log X errors instead of letting Xlib's default handler end the
-        // process; a bare Xvfb has no window manager, so the atoms of its hints are missing.
-        XSetErrorHandler (
-            [] (Display*, XErrorEvent* event)
-            {
-                if (event->error_code != BadAtom)
-                    std::fprintf (stderr, "X error %d (request %d)\n", (int)event->error_code,
-                                  (int)event->request_code);
-                return 0;
-            });
+        // Like desktop hosts, survive X errors: a bare Xvfb has no window manager.
+        velmoran::test::installTolerantXErrorHandler();
 
         window.setBounds (180, 120, juce::roundToInt (kEditorWidth * scale), juce::roundToInt (kEditorHeight * scale));
         window.addAndMakeVisible (content);

@@ -1,0 +1,47 @@
+#include "tests/editor/support/PixelProbes.h"
+
+#include <cstdlib>
+
+namespace velmoran::test
+{
+namespace
+{
+juce::String describe (juce::Colour colour)
+{
+    return "0x" + colour.toDisplayString (true);
+}
+} // namespace
+
+bool coloursNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs (a - b) <= tolerance; };
+    return near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
+           && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue());
+}
+
+testing::AssertionResult pixelMatches (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
+{
+    if (! image.getBounds().contains (x, y))
+        return testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the "
+                                           << image.getWidth() << " x " << image.getHeight() << " image";
+
+    const auto actual = image.getPixelAt (x, y);
+    if (coloursNear (actual, expected, tolerance))
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe (actual) << ", expected "
+                                       << describe (expected) << " (tolerance " << tolerance << ")";
+}
+
+void expectPixels (const juce::Image& image, std::span<const PixelProbe> probes)
+{
+    for (const auto& probe : probes)
+        EXPECT_TRUE (pixelMatches (image, probe.x, probe.y, juce::Colour (probe.expected), probe.tolerance))
+            << probe.what;
+}
+
+juce::uint32 over (juce::uint32 background, juce::Colour paint)
+{
+    return juce::Colour (background).overlaidWith (paint).getARGB();
+}
+} // namespace velmoran::test

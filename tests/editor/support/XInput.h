@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmoran::test
+{
+/**
+    Real input through the X server (the XTest extension): the events reach the framework by
+    the same road as a user's. Positions are in the target component's own coordinates (its
+    transforms and the display scale are taken into account). Every call delivers its events and
+    lets the message thread handle them before it returns. Message thread only.
+*/
+enum class MouseButton
+{
+    left = 1,
+    middle = 2,
+    right = 3
+};
+
+/** True when the display is reachable and offers XTest. */
+bool hasXTest();
+
+void movePointer (juce::Component& target, juce::Point<int> local);
+
+/** Press and release at the point, holding the modifier keys (shift, ctrl, alt) meanwhile. */
+void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys modifiers = {},
+              MouseButton button = MouseButton::left);
+void click (juce::Component& target, juce::ModifierKeys modifiers = {});
+void rightClick (juce::Component& target);
+
+/** Press at one point, move through the intermediate points on the straight line, release. */
+void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
+           juce::ModifierKeys modifiers = {});
+
+/** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
+void scrollWheel (juce::Component& target, int notches);
+
+/** One key press and release with the key's modifiers held; goes to the window with the X
+    input focus. Knows printable ASCII keys and the framework's named keys. */
+void pressKey (const juce::KeyPress& key);
+
+/** Types printable ASCII text key by key (shift where the character needs it); false, with
+    nothing typed, for text outside that set. */
+bool typeText (const juce::String& text);
+} // namespace velmoran::test
