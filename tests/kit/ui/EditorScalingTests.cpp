@@ -2,6 +2,7 @@
 
 #include "kit/ui/EditorScaling.h"
 
+#include "tests/editor/support/MessageLoop.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,25 @@ TEST_F (ScalingFixture, SavesTheLastScaleOnFlushAndAtDestruction)
     EXPECT_EQ (savedScale(), juce::var (1.5));
     scaling.reset();
     EXPECT_EQ (savedScale(), juce::var (0.75));
+}
+
+TEST_F (ScalingFixture, TheTimerSavesOnceTheScaleHasRestedForAQuarterSecond)
+{
+    auto scaling = startScaling();
+    ASSERT_TRUE (velmoran::test::waitUntil ([&] { return savedScale() == juce::var (1.0); }, 2000));
+
+    // A drag applies scale after scale; only the last is written, once it has rested.
+    const auto firstChange = juce::Time::getMillisecondCounter();
+    for (const auto scale : { 1.1, 1.2, 1.3 })
+    {
+        scaling->applyScale (scale);
+        velmoran::test::runMessagesFor (60);
+    }
+    const auto lastChange = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (savedScale(), juce::var (1.0)) << "written " << (lastChange - firstChange) << " ms into the drag";
+
+    ASSERT_TRUE (velmoran::test::waitUntil ([&] { return savedScale() == juce::var (1.3); }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 250u);
 }
 
 TEST_F (ScalingFixture, NothingIsWrittenBeforeStart)
