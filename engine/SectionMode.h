@@ -19,6 +19,10 @@ enum class ShimmerMode : int
     halo = 3
 };
 
+/** The longest section name, in UTF-8 bytes, that a portable project accepts; the editor's
+    rename field holds no more. */
+constexpr int kMaxSectionNameBytes = 256;
+
 /** Loop the selected section ("loopSection") or advance through the chain ("advanceSections"). */
 enum class SectionPlaybackMode : int
 {

@@ -10,7 +10,7 @@ namespace PortableProject
 namespace
 {
 constexpr int kMaxSections = VelmoranProcessor::kMaxSections;
-constexpr int kMaxNameBytes = 256;
+constexpr int kMaxNameBytes = SectionMode::kMaxSectionNameBytes;
 constexpr int kMaxScaleBytes = 256;
 constexpr int kMaxProgressionBytes = 16384;
 constexpr int kMaxProgressionTokens = 256;

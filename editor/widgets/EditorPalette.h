@@ -39,4 +39,10 @@ constexpr juce::uint32 kError = 0xFFF38BA8; // errors inside overlays
 constexpr juce::uint32 kStatusLightGreen = 0xFF90EE90;
 constexpr juce::uint32 kStatusOrange = 0xFFFFA500; // failures
 constexpr juce::uint32 kStatusGrey = 0xFF808080;
+
+// The update-available indicator
+constexpr juce::uint32 kUpdateAccent = kAccent; // the "Update available: v" label
+constexpr juce::uint32 kUpdateButtonBg = kAccent;
+constexpr juce::uint32 kUpdateButtonHover = kFocusRing; // the update button's on state
+constexpr juce::uint32 kUpdateText = kDeepBackground;
 } // namespace EditorPalette

@@ -174,11 +174,11 @@ void rightClick (juce::Component& target)
 }
 
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves,
-           juce::ModifierKeys modifiers)
+           juce::ModifierKeys modifiers, MouseButton button)
 {
     movePointer (target, fromLocal);
     HeldModifiers held (modifiers);
-    setButton (1, true);
+    setButton (static_cast<unsigned int> (button), true);
 
     const auto steps = juce::jmax (0, intermediateMoves) + 1;
     for (int step = 1; step <= steps; ++step)
@@ -188,7 +188,7 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
         movePointer (target, point.roundToInt());
     }
 
-    setButton (1, false);
+    setButton (static_cast<unsigned int> (button), false);
 }
 
 void scrollWheel (juce::Component& target, int notches)

@@ -30,7 +30,7 @@ void rightClick (juce::Component& target);
 
 /** Press at one point, move through the intermediate points on the straight line, release. */
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
-           juce::ModifierKeys modifiers = {});
+           juce::ModifierKeys modifiers = {}, MouseButton button = MouseButton::left);
 
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
