@@ -1,5 +1,8 @@
 #include "processor/ServiceEndpoints.h"
 
+#include <mutex>
+#include <utility>
+
 #ifndef VELMORAN_UPDATE_MANIFEST_URL
  #define VELMORAN_UPDATE_MANIFEST_URL ""
 #endif
@@ -12,17 +15,35 @@
  #define VELMORAN_SUPPORT_URL ""
 #endif
 
-juce::String ServiceEndpoints::updateManifestUrl()
+namespace
 {
-    return VELMORAN_UPDATE_MANIFEST_URL;
+std::mutex overrideMutex;
+std::optional<ServiceEndpoints> overridden;
+} // namespace
+
+ServiceEndpoints ServiceEndpoints::fromBuild()
+{
+    ServiceEndpoints endpoints;
+    endpoints.updateManifestUrl = VELMORAN_UPDATE_MANIFEST_URL;
+    endpoints.telemetryUrl = VELMORAN_TELEMETRY_URL;
+    endpoints.supportUrl = VELMORAN_SUPPORT_URL;
+    return endpoints;
 }
 
-juce::String ServiceEndpoints::telemetryUrl()
+ServiceEndpoints ServiceEndpoints::current()
 {
-    return VELMORAN_TELEMETRY_URL;
+    const std::lock_guard<std::mutex> lock (overrideMutex);
+    return overridden.value_or (fromBuild());
 }
 
-juce::String ServiceEndpoints::supportUrl()
+ScopedServiceEndpoints::ScopedServiceEndpoints (ServiceEndpoints replacement)
 {
-    return VELMORAN_SUPPORT_URL;
+    const std::lock_guard<std::mutex> lock (overrideMutex);
+    previous = std::exchange (overridden, std::move (replacement));
+}
+
+ScopedServiceEndpoints::~ScopedServiceEndpoints()
+{
+    const std::lock_guard<std::mutex> lock (overrideMutex);
+    overridden = std::move (previous);
 }

@@ -6,7 +6,6 @@
 #include "processor/DescribeOnly.h"
 #include "processor/DocumentNames.h"
 #include "processor/ProductInfo.h"
-#include "processor/ServiceEndpoints.h"
 #include "processor/VelmoranInstanceSync.h"
 #include "processor/VelmoranSectionParameter.h"
 
@@ -93,6 +92,7 @@ VelmoranProcessor::VelmoranProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       parameterStore (*this, nullptr, "VelmoranState", createParameterLayout()),
       compileThread (makeCompileThreadConfig()),
+      serviceEndpoints (ServiceEndpoints::current()),
       updateChecker (makeUpdateCheckerConfig()),
       telemetryClient (makeTelemetryConfig()),
       describeOnly (isDescribeOnlyRun())
@@ -159,6 +159,10 @@ VelmoranProcessor::VelmoranProcessor()
 VelmoranProcessor::~VelmoranProcessor()
 {
     shuttingDown.store (true);
+
+    // A request that gets no answer takes up to a second to cancel: both start now.
+    updateChecker.signalStop();
+    telemetryClient.signalStop();
 
     // The host deletes the instance on its own thread while the message thread may be in one
     // of our timer or asynchronous callbacks; everything the message thread uses is taken
@@ -545,12 +549,12 @@ tarvik::McpPluginBridge::Config VelmoranProcessor::makeBridgeConfig()
     return config;
 }
 
-tarvik::UpdateChecker::Config VelmoranProcessor::makeUpdateCheckerConfig()
+tarvik::UpdateChecker::Config VelmoranProcessor::makeUpdateCheckerConfig() const
 {
     return { ProductInfo::kProductId,
              ProductInfo::kProductName,
              ProductInfo::kVersion,
-             ServiceEndpoints::updateManifestUrl(),
+             serviceEndpoints.updateManifestUrl,
              ProductInfo::kSettingsFolder };
 }
 
@@ -560,7 +564,7 @@ tarvik::TelemetryConfig VelmoranProcessor::makeTelemetryConfig() const
     config.productId = ProductInfo::kProductId;
     config.productName = ProductInfo::kProductName;
     config.version = ProductInfo::kVersion;
-    config.endpointUrl = ServiceEndpoints::telemetryUrl();
+    config.endpointUrl = serviceEndpoints.telemetryUrl;
     config.settingsFolder = ProductInfo::kSettingsFolder;
     config.format = tarvik::TelemetryHostName::formatName (wrapperType);
     config.dawName = "Unknown";

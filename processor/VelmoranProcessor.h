@@ -8,6 +8,7 @@
 #include "kit/services/TelemetryHostContext.h"
 #include "kit/services/UpdateChecker.h"
 #include "processor/InstanceSyncMode.h"
+#include "processor/ServiceEndpoints.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -307,6 +308,8 @@ public:
     juce::uint64 getExternalChangeCount() const noexcept { return externalChangeCounter.load(); }
 
     //==============================================================================
+    /** The service addresses this processor was built with. */
+    const ServiceEndpoints& getServiceEndpoints() const noexcept { return serviceEndpoints; }
     tarvik::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
     tarvik::TelemetryClient& getTelemetryClient() noexcept { return telemetryClient; }
     tarvik::McpPluginBridge* getMcpBridge() const noexcept { return mcpBridge.get(); }
@@ -331,7 +334,7 @@ private:
     static BankCompileInput makeCompileInput (const PersistentState& document);
     void publishCompiledBank (std::shared_ptr<const CompiledSectionBank> bank);
     static BusesProperties makeBusesProperties();
-    static tarvik::UpdateChecker::Config makeUpdateCheckerConfig();
+    tarvik::UpdateChecker::Config makeUpdateCheckerConfig() const;
     tarvik::TelemetryConfig makeTelemetryConfig() const;
 
     //==============================================================================
@@ -373,6 +376,7 @@ private:
     PlaybackEngine playback { { { pendingSectionJump, loopAdvanceRequest, currentSectionIndex },
                                 [this] { return getSelectedSectionViewIndex(); } } };
 
+    const ServiceEndpoints serviceEndpoints;
     tarvik::UpdateChecker updateChecker;
     tarvik::TelemetryHostContext telemetryHostContext;
     tarvik::TelemetryClient telemetryClient;

@@ -1,32 +1,61 @@
 #pragma once
 
+#include "kit/services/CancellableWebRequest.h"
 #include "kit/services/TelemetryConfig.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 namespace tarvik
 {
-/** The maker's opt-in usage heartbeat.
+/** The maker's opt-in usage heartbeat, and the user's consent and welcome acknowledgement.
 
     The owner constructs it (no file or network access), arms the playback trigger from its
     prepare step and feeds it the sample counts of playing blocks from the audio thread.
-    A heartbeat run happens on the worker thread "TelemetryClient", one at a time, and only
-    with the user's current consent; with an empty endpoint nothing is ever started.
+    A heartbeat run happens on the worker thread "TelemetryClient", one at a time, and sends
+    only with the user's consent to the current consent version; with an empty endpoint
+    nothing is ever started. Consent, identity and ping dates live in the settings section
+    "telemetry"; every change to it is a read-change-write under the store's locks, so a
+    heartbeat recording its date never writes back a consent the user has just withdrawn.
 
-    The worker never outlives the object: it waits out its start-up delay in short sleeps
-    and leaves as soon as it is asked to stop; the destructor waits up to five seconds.
+    The worker never outlives the object: it waits out its start-up delay in short sleeps, a
+    request in flight is cancelled when it is asked to stop, and the destructor waits up to
+    five seconds.
 */
-class TelemetryClient : private juce::Thread, private juce::Timer
+class TelemetryClient : private juce::Thread, private juce::Timer, private juce::Thread::Listener
 {
 public:
+    /** The in-memory form of the settings section "telemetry". */
+    struct PersistentState
+    {
+        juce::String installId;
+        juce::String firstSeenAtUtc;
+        bool telemetryEnabled = false;
+        juce::String consentVersion;
+        juce::String welcomeVersion;
+        juce::String lastPingDate;
+        juce::var lastPingDatesByHost;
+    };
+
     static constexpr int kPlaybackTimerMs = 500;
     static constexpr int kStopTimeoutMs = 5000;
     static constexpr int kDelayStepMs = 100;
 
     explicit TelemetryClient (TelemetryConfig config);
     ~TelemetryClient() override;
+
+    static juce::String getSummaryDisclosureText();
+    juce::String getProductName() const { return config.productName; }
+
+    /** The stored choice is on and was made for the current consent version. */
+    bool isTelemetryEnabled() const;
+    void setTelemetryEnabled (bool enabled);
+
+    /** The stored welcome version differs from the configured one. */
+    bool shouldShowWelcome() const;
+    void acknowledgeWelcome();
 
     /** Arms the playback trigger at five seconds of audio at this sample rate. */
     void prepareForHostPlayback (double sampleRate);
@@ -46,16 +75,35 @@ public:
     bool hasReachedPlaybackThreshold() const noexcept { return thresholdReached.load(); }
     bool isRunInProgress() const noexcept { return runInProgress.load(); }
 
+    /** Asks the worker to stop and cancels its request, without waiting; an owner that
+        stops several workers signals them all first, so their waits overlap. */
+    void signalStop() { signalThreadShouldExit(); }
+
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
+
+    static juce::String getPlatformName() { return "linux"; }
+    static juce::String getArchitectureName() { return "x64"; }
+    static juce::String getOperatingSystemMajorVersion (const juce::String& osName);
+    static juce::String createInstallId();
+    static juce::String getTodayDateString();
 
 private:
     void run() override;
     void timerCallback() override;
+    void exitSignalSent() override;
 
     bool hasRequiredConfig() const;
-    bool hasCurrentConsent() const;
     bool waitForStartupDelay();
+    bool hasCurrentConsent (const PersistentState& state) const;
+    PersistentState loadState() const;
+    /** Applies change to the stored state under the store's locks; the state as changed. */
+    PersistentState updateState (const std::function<void (PersistentState&)>& change) const;
+    juce::String getCurrentDaw() const;
+    juce::String getHostHeartbeatKey (const juce::String& daw) const;
+    bool hasSentHeartbeatToday (const PersistentState& state, const juce::String& daw) const;
+    juce::String buildHeartbeatPayload (const PersistentState& state, const juce::String& daw) const;
+    bool sendHeartbeat (const juce::String& body);
 
     const TelemetryConfig config;
     std::atomic<bool> runInProgress { false };
@@ -65,6 +113,7 @@ private:
     std::atomic<juce::int64> playbackThreshold { 0 };
     std::atomic<bool> thresholdReached { false };
     std::atomic<juce::int64> lastPlaybackDay { -1 };
+    CancellableWebRequest request;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TelemetryClient)
 };

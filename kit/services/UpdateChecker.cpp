@@ -1,6 +1,9 @@
 #include "kit/services/UpdateChecker.h"
 
 #include "kit/services/MessageThreadCall.h"
+#include "kit/services/SafeOpener.h"
+#include "kit/services/WebAddress.h"
+#include "kit/ui/SettingsStore.h"
 
 #include <algorithm>
 
@@ -8,10 +11,21 @@ namespace tarvik
 {
 namespace
 {
+const juce::Identifier kCacheSection { "updates" };
+
 juce::String stringProperty (const juce::var& object, const char* key)
 {
     const auto& value = object[key];
     return value.isString() ? value.toString() : juce::String();
+}
+
+UpdateChecker::Snapshot readManifestTexts (const juce::var& object)
+{
+    UpdateChecker::Snapshot snapshot;
+    snapshot.latestVersion = stringProperty (object, "latest_version");
+    snapshot.downloadUrl = stringProperty (object, "download_url");
+    snapshot.releaseNotesUrl = stringProperty (object, "release_notes_url");
+    return snapshot;
 }
 } // namespace
 
@@ -45,8 +59,9 @@ bool UpdateChecker::checkOnStartup()
     if (config.updateUrl.isEmpty() || config.currentVersion.isEmpty())
         return false;
 
-    // The once-a-day cache lives in the settings store and joins with it; until then every
-    // start-up check goes to the network.
+    // A manifest served from this machine is a test or development server: always fetched.
+    if (! WebAddress::isLoopbackHost (WebAddress::hostOf (config.updateUrl)) && loadCacheAndShouldSkipNetwork())
+        return false;
 
     if (getStatus() != Status::updateAvailable)
         setStatus (Status::checking);
@@ -82,8 +97,47 @@ juce::String UpdateChecker::getDownloadUrl() const
 
 void UpdateChecker::openDownloadPage() const
 {
+    // The address comes from the network: only the safe opener may see it.
     if (const auto url = getDownloadUrl(); url.isNotEmpty())
-        juce::URL (url).launchInDefaultBrowser();
+        SafeOpener::openWebAddress (url);
+}
+
+juce::File UpdateChecker::getSettingsFile() const
+{
+    return SettingsStore (config.settingsFolder).getSettingsFile();
+}
+
+void UpdateChecker::saveCache (const Snapshot& fetched) const
+{
+    auto* cache = new juce::DynamicObject();
+    cache->setProperty ("last_checked_utc", juce::Time::getCurrentTime().toISO8601 (true));
+    cache->setProperty ("latest_version", fetched.latestVersion);
+    cache->setProperty ("download_url", fetched.downloadUrl);
+    cache->setProperty ("release_notes_url", fetched.releaseNotesUrl);
+    cache->setProperty ("update_available", fetched.status == Status::updateAvailable);
+
+    // A cache that cannot be written only means the next start checks again.
+    SettingsStore (config.settingsFolder).setSection (kCacheSection, juce::var (cache));
+}
+
+bool UpdateChecker::loadCacheAndShouldSkipNetwork()
+{
+    const auto cache = SettingsStore (config.settingsFolder).getSection (kCacheSection);
+    if (! cache.isObject())
+        return false;
+
+    auto cached = readManifestTexts (cache);
+    const auto checkedAt = juce::Time::fromISO8601 (stringProperty (cache, "last_checked_utc"));
+
+    if (compareVersions (cached.latestVersion, config.currentVersion) == 1 && cached.downloadUrl.isNotEmpty())
+    {
+        cached.status = Status::updateAvailable;
+        setSnapshot (cached);
+    }
+
+    // A check time in the future also counts as recent.
+    return checkedAt.toMilliseconds() >= 1
+           && juce::Time::getCurrentTime().toMilliseconds() - checkedAt.toMilliseconds() < kCacheLifetimeMs;
 }
 
 void UpdateChecker::setSnapshot (const Snapshot& next)
@@ -108,10 +162,7 @@ void UpdateChecker::setStatus (Status next)
 
 void UpdateChecker::exitSignalSent()
 {
-    const juce::ScopedLock lock (streamLock);
-
-    if (activeStream != nullptr)
-        activeStream->cancel();
+    request.cancel();
 }
 
 void UpdateChecker::run()
@@ -120,46 +171,30 @@ void UpdateChecker::run()
     if (fallback.status == Status::checking)
         fallback.status = Status::idle;
 
-    juce::WebInputStream stream (juce::URL (config.updateUrl), false);
-    stream.withExtraHeaders ("Accept: application/json\r\n").withConnectionTimeout (kConnectionTimeoutMs);
-
-    {
-        const juce::ScopedLock lock (streamLock);
-        if (threadShouldExit())
-            return;
-
-        activeStream = &stream;
-    }
-
-    juce::String body;
-    const auto connected = stream.connect (nullptr);
-    if (connected && ! threadShouldExit())
-        body = stream.readEntireStreamAsString();
-
-    {
-        const juce::ScopedLock lock (streamLock);
-        activeStream = nullptr;
-    }
-
+    const auto response = request.perform (*this,
+                                           juce::URL (config.updateUrl),
+                                           false,
+                                           "Accept: application/json\r\n",
+                                           kConnectionTimeoutMs);
     if (threadShouldExit())
         return;
 
-    const auto manifest = connected ? juce::JSON::parse (body) : juce::var();
+    // An error page is never a manifest, whatever its body holds.
+    const auto manifest = response.succeeded() ? juce::JSON::parse (response.body) : juce::var();
 
-    if (! manifest.isObject())
+    // The framework counts a JSON array as an object too.
+    if (manifest.getDynamicObject() == nullptr)
     {
         setSnapshot (fallback);
         return;
     }
 
-    Snapshot next;
-    next.latestVersion = stringProperty (manifest, "latest_version");
-    next.downloadUrl = stringProperty (manifest, "download_url");
-    next.releaseNotesUrl = stringProperty (manifest, "release_notes_url");
+    auto next = readManifestTexts (manifest);
     next.status = compareVersions (next.latestVersion, config.currentVersion) == 1 && next.downloadUrl.isNotEmpty()
                       ? Status::updateAvailable
                       : Status::upToDate;
     setSnapshot (next);
+    saveCache (next);
 }
 
 bool UpdateChecker::parseVersion (const juce::String& text, std::vector<int>& parts)

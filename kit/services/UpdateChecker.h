@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/services/CancellableWebRequest.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -13,7 +15,9 @@ namespace tarvik
     The owner constructs it (no file or network access) and calls checkOnStartup() once;
     the manifest is fetched on the worker thread "UpdateChecker" and the outcome is
     published as a Snapshot, followed by a change message on the message thread.
-    An empty manifest address means no request at all.
+    An empty manifest address means no request at all. A successful fetch is cached in the
+    settings section "updates", and the cache holds further fetches off for 24 hours, except
+    for a manifest on this machine (localhost, 127.0.0.1, ::1), which is fetched every time.
 
     The worker never outlives the object: the destructor asks it to stop, which cancels a
     request in flight, and waits up to five seconds for it.
@@ -48,6 +52,7 @@ public:
 
     static constexpr int kConnectionTimeoutMs = 10000;
     static constexpr int kStopTimeoutMs = 5000;
+    static constexpr juce::int64 kCacheLifetimeMs = 24 * 60 * 60 * 1000;
 
     explicit UpdateChecker (Config config);
     ~UpdateChecker() override;
@@ -60,9 +65,18 @@ public:
     Snapshot getSnapshot() const;
     juce::String getLatestVersion() const;
     juce::String getDownloadUrl() const;
+
+    /** Opens the published download page, only when it is an https address. */
     void openDownloadPage() const;
 
+    /** The settings file that holds the cache. */
+    juce::File getSettingsFile() const;
+
     const Config& getConfig() const noexcept { return config; }
+
+    /** Asks the worker to stop and cancels its request, without waiting; an owner that
+        stops several workers signals them all first, so their waits overlap. */
+    void signalStop() { signalThreadShouldExit(); }
 
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
@@ -76,14 +90,14 @@ private:
 
     void setSnapshot (const Snapshot& next);
     void setStatus (Status next);
+    void saveCache (const Snapshot& fetched) const;
+    bool loadCacheAndShouldSkipNetwork();
 
     const Config config;
     mutable juce::SpinLock snapshotLock;
     Snapshot snapshot;
     std::atomic<bool> started { false };
-
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    CancellableWebRequest request;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

@@ -3,29 +3,66 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace velmoran::test
 {
-/** A one-thread HTTP server on 127.0.0.1 for the web clients' tests. It answers every
-    request with a fixed body, or, when told to stall, accepts connections and never answers.
+/** A one-thread HTTP server on 127.0.0.1 for the web clients' tests.
+
+    Every request gets the current Response: a status code and a body, optionally after a
+    delay, or no answer at all (the connection is held open until the client hangs up).
+    Each request is recorded with its request line, headers and body.
 */
 class LoopbackHttpServer : private juce::Thread
 {
 public:
-    explicit LoopbackHttpServer (juce::String responseBody, bool stall = false);
+    struct Response
+    {
+        int status = 200;
+        juce::String body;
+        int delayMs = 0;
+        bool neverAnswer = false;
+    };
+
+    struct Request
+    {
+        juce::String requestLine;
+        juce::StringPairArray headers; // names as sent; look-ups ignore case
+        juce::String body;
+    };
+
+    /** bindAddress may be any address of the loopback network, such as "127.0.0.2" for a
+        server on this machine that a client does not recognise as local by its name. */
+    explicit LoopbackHttpServer (Response response, juce::String bindAddress = "127.0.0.1");
+    explicit LoopbackHttpServer (juce::String responseBody, bool neverAnswer = false);
     ~LoopbackHttpServer() override;
 
     juce::String url (const juce::String& path) const;
-    int requestCount() const { return requests.load(); }
+
+    void setResponse (Response response);
+
+    int requestCount() const;
+    std::vector<Request> requests() const;
+
+    /** Connections that got no answer and that the client has since closed. */
+    int abandonedConnectionCount() const { return abandoned.load(); }
+
+    /** Polls until requestCount() reaches count, for at most timeoutMs; true when it did. */
+    bool waitForRequests (int count, int timeoutMs = 10000) const;
 
 private:
     void run() override;
+    Request readRequest (juce::StreamingSocket& client);
+    void answer (juce::StreamingSocket& client, const Response& response);
+    void dropClosedConnections();
 
-    const juce::String body;
-    const bool stall;
+    const juce::String bindAddress;
     juce::StreamingSocket listener;
+    mutable std::mutex mutex;
+    Response response;
+    std::vector<Request> received;
     std::vector<std::unique_ptr<juce::StreamingSocket>> heldConnections;
-    std::atomic<int> requests { 0 };
+    std::atomic<int> abandoned { 0 };
 };
 } // namespace velmoran::test
