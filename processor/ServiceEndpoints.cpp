@@ -15,6 +15,34 @@
  #define VELMORAN_SUPPORT_URL ""
 #endif
 
+#ifndef VELMORAN_GUIDE_URL
+ #define VELMORAN_GUIDE_URL ""
+#endif
+
+#ifndef VELMORAN_TERMS_URL
+ #define VELMORAN_TERMS_URL ""
+#endif
+
+#ifndef VELMORAN_SITE_URL
+ #define VELMORAN_SITE_URL ""
+#endif
+
+#ifndef VELMORAN_CONTACT_URL
+ #define VELMORAN_CONTACT_URL ""
+#endif
+
+#ifndef VELMORAN_MCP_SETUP_URL
+ #define VELMORAN_MCP_SETUP_URL ""
+#endif
+
+#ifndef VELMORAN_NOTICES_URL
+ #define VELMORAN_NOTICES_URL ""
+#endif
+
+#ifndef VELMORAN_COMMUNITY_URL
+ #define VELMORAN_COMMUNITY_URL ""
+#endif
+
 namespace
 {
 std::mutex overrideMutex;
@@ -27,6 +55,13 @@ ServiceEndpoints ServiceEndpoints::fromBuild()
     endpoints.updateManifestUrl = VELMORAN_UPDATE_MANIFEST_URL;
     endpoints.telemetryUrl = VELMORAN_TELEMETRY_URL;
     endpoints.supportUrl = VELMORAN_SUPPORT_URL;
+    endpoints.guideUrl = VELMORAN_GUIDE_URL;
+    endpoints.termsUrl = VELMORAN_TERMS_URL;
+    endpoints.siteUrl = VELMORAN_SITE_URL;
+    endpoints.contactUrl = VELMORAN_CONTACT_URL;
+    endpoints.mcpSetupUrl = VELMORAN_MCP_SETUP_URL;
+    endpoints.noticesUrl = VELMORAN_NOTICES_URL;
+    endpoints.communityUrl = VELMORAN_COMMUNITY_URL;
     return endpoints;
 }
 
