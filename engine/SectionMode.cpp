@@ -37,30 +37,6 @@ int octaveForJson (int offset, int baseOctave)
     return clampOctaveOffset (static_cast<juce::int64> (clamped) + baseOctave - kJsonBaseOctave);
 }
 
-// The framework's integer conversion, except that doubles and 64-bit values outside the
-// int range saturate instead of overflowing ("1e999" parses to infinity).
-int varToInt (const juce::var& value)
-{
-    if (value.isDouble())
-    {
-        const auto d = static_cast<double> (value);
-
-        if (std::isnan (d))
-            return 0;
-
-        return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
-                                               static_cast<double> (std::numeric_limits<int>::max()),
-                                               d));
-    }
-
-    if (value.isInt64())
-        return static_cast<int> (juce::jlimit<juce::int64> (std::numeric_limits<int>::min(),
-                                                            std::numeric_limits<int>::max(),
-                                                            static_cast<juce::int64> (value)));
-
-    return static_cast<int> (value);
-}
-
 // Leading decimal integer of a tempo text such as "120 BPM" or "96.5 BPM"; 0 when none.
 int bpmFromTempoText (const juce::String& tempoText)
 {
@@ -84,26 +60,6 @@ juce::String unknownVoicingMessage (const juce::String& key, const juce::String&
     return "Unknown " + key + ": \"" + text + "\". Valid: " + validVoicings().joinIntoString (", ");
 }
 
-// A key is split off "D Dorian" only when the first word is a note name: catalogue scales
-// such as "Whole Tone" or "Pent. Minor" contain blanks and are written without a key.
-void readScale (const juce::String& text, SectionData& section)
-{
-    const auto firstSpace = text.indexOfChar (' ');
-
-    if (firstSpace >= 1)
-    {
-        const auto key = text.substring (0, firstSpace).trim();
-
-        if (ChordEngine::getNoteIndex (key).has_value())
-        {
-            section.rootKey = key;
-            section.scale = text.substring (firstSpace + 1).trim();
-            return;
-        }
-    }
-
-    section.scale = text.trim();
-}
 } // namespace
 
 //==============================================================================
@@ -190,10 +146,17 @@ bool SectionData::fromJson (const juce::var& json, SectionData& section, juce::S
         section.progression = object->getProperty ("progression").toString().trim();
 
     if (object->hasProperty ("scale"))
-        readScale (object->getProperty ("scale").toString(), section);
+    {
+        const auto [key, scale] = splitScaleText (object->getProperty ("scale").toString());
+
+        if (key.isNotEmpty())
+            section.rootKey = key;
+
+        section.scale = scale;
+    }
 
     if (object->hasProperty ("bpm"))
-        if (const auto bpm = varToInt (object->getProperty ("bpm")); bpm > 0)
+        if (const auto bpm = integerFromJson (object->getProperty ("bpm")); bpm > 0)
             section.suggestedBpm = juce::String (bpm) + " BPM";
 
     const auto isValidVoicing = [] (const juce::String& text)
@@ -278,7 +241,7 @@ bool SectionData::fromJson (const juce::var& json, SectionData& section, juce::S
 
     for (const auto& [key, field] : octaves)
         if (arrangement->hasProperty (key))
-            *field = clampOctaveOffset (varToInt (arrangement->getProperty (key)));
+            *field = clampOctaveOffset (integerFromJson (arrangement->getProperty (key)));
 
     return true;
 }
@@ -354,6 +317,43 @@ bool parseSectionPlaybackMode (const juce::var& value, SectionPlaybackMode& mode
 juce::String sectionPlaybackModeText (SectionPlaybackMode mode)
 {
     return mode == SectionPlaybackMode::advanceSections ? "advanceSections" : "loopSection";
+}
+
+int integerFromJson (const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        const auto d = static_cast<double> (value);
+
+        if (std::isnan (d))
+            return 0;
+
+        return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
+                                               static_cast<double> (std::numeric_limits<int>::max()),
+                                               d));
+    }
+
+    if (value.isInt64())
+        return static_cast<int> (juce::jlimit<juce::int64> (std::numeric_limits<int>::min(),
+                                                            std::numeric_limits<int>::max(),
+                                                            static_cast<juce::int64> (value)));
+
+    return static_cast<int> (value);
+}
+
+ScaleText splitScaleText (const juce::String& text)
+{
+    const auto firstSpace = text.indexOfChar (' ');
+
+    if (firstSpace >= 1)
+    {
+        const auto key = text.substring (0, firstSpace).trim();
+
+        if (ChordEngine::getNoteIndex (key).has_value())
+            return { key, text.substring (firstSpace + 1).trim() };
+    }
+
+    return { {}, text.trim() };
 }
 
 bool shimmerModeFromJson (const juce::String& text, ShimmerMode& mode)

@@ -113,6 +113,22 @@ bool parseSectionPlaybackMode (const juce::var& value, SectionPlaybackMode& mode
 /** "loopSection" or "advanceSections". */
 juce::String sectionPlaybackModeText (SectionPlaybackMode mode);
 
+/** The framework's integer conversion of a JSON value (fractions truncated, texts read as
+    decimal numbers), except that numbers outside the int range saturate instead of overflowing. */
+int integerFromJson (const juce::var& value);
+
+/** A key and a scale name read from one text such as "D Dorian". */
+struct ScaleText
+{
+    juce::String key;     // empty when the text names no key
+    juce::String scale;
+};
+
+/** Splits off a key only when the text before the first blank is a note name: catalogue
+    scales such as "Whole Tone" or "Pent. Minor" contain blanks and are written without one.
+    Both parts come back trimmed. */
+ScaleText splitScaleText (const juce::String& text);
+
 /** "Off", "Top", "Color" or "Halo", trimmed and ignoring case. False otherwise (mode unchanged). */
 bool shimmerModeFromJson (const juce::String& text, ShimmerMode& mode);
 

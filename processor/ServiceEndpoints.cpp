@@ -43,6 +43,14 @@
  #define VELMORAN_COMMUNITY_URL ""
 #endif
 
+#ifndef VELMORAN_CHATGPT_ASSISTANT_URL
+ #define VELMORAN_CHATGPT_ASSISTANT_URL ""
+#endif
+
+#ifndef VELMORAN_GEMINI_ASSISTANT_URL
+ #define VELMORAN_GEMINI_ASSISTANT_URL ""
+#endif
+
 namespace
 {
 std::mutex overrideMutex;
@@ -62,6 +70,8 @@ ServiceEndpoints ServiceEndpoints::fromBuild()
     endpoints.mcpSetupUrl = VELMORAN_MCP_SETUP_URL;
     endpoints.noticesUrl = VELMORAN_NOTICES_URL;
     endpoints.communityUrl = VELMORAN_COMMUNITY_URL;
+    endpoints.chatGptAssistantUrl = VELMORAN_CHATGPT_ASSISTANT_URL;
+    endpoints.geminiAssistantUrl = VELMORAN_GEMINI_ASSISTANT_URL;
     return endpoints;
 }
 

@@ -17,16 +17,18 @@
 */
 struct ServiceEndpoints
 {
-    juce::String updateManifestUrl; // VELMORAN_UPDATE_MANIFEST_URL
-    juce::String telemetryUrl;      // VELMORAN_TELEMETRY_URL
-    juce::String supportUrl;        // VELMORAN_SUPPORT_URL
-    juce::String guideUrl;          // VELMORAN_GUIDE_URL
-    juce::String termsUrl;          // VELMORAN_TERMS_URL
-    juce::String siteUrl;           // VELMORAN_SITE_URL
-    juce::String contactUrl;        // VELMORAN_CONTACT_URL
-    juce::String mcpSetupUrl;       // VELMORAN_MCP_SETUP_URL
-    juce::String noticesUrl;        // VELMORAN_NOTICES_URL
-    juce::String communityUrl;      // VELMORAN_COMMUNITY_URL
+    juce::String updateManifestUrl;   // VELMORAN_UPDATE_MANIFEST_URL
+    juce::String telemetryUrl;        // VELMORAN_TELEMETRY_URL
+    juce::String supportUrl;          // VELMORAN_SUPPORT_URL
+    juce::String guideUrl;            // VELMORAN_GUIDE_URL
+    juce::String termsUrl;            // VELMORAN_TERMS_URL
+    juce::String siteUrl;             // VELMORAN_SITE_URL
+    juce::String contactUrl;          // VELMORAN_CONTACT_URL
+    juce::String mcpSetupUrl;         // VELMORAN_MCP_SETUP_URL
+    juce::String noticesUrl;          // VELMORAN_NOTICES_URL
+    juce::String communityUrl;        // VELMORAN_COMMUNITY_URL
+    juce::String chatGptAssistantUrl; // VELMORAN_CHATGPT_ASSISTANT_URL: the chord assistant on ChatGPT
+    juce::String geminiAssistantUrl;  // VELMORAN_GEMINI_ASSISTANT_URL: the chord assistant on Gemini
 
     /** The addresses this build was made with. */
     static ServiceEndpoints fromBuild();

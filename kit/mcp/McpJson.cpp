@@ -302,6 +302,29 @@ juce::var parseUntrusted (const char* utf8, size_t numBytes)
     return juce::JSON::parse (juce::String::fromUTF8 (prepared.data(), (int)prepared.size()));
 }
 
+bool parseUntrustedValue (const char* utf8, size_t numBytes, juce::var& result)
+{
+    result = juce::var();
+
+    if (numBytes == 0 || !juce::CharPointer_UTF8::isValidString (utf8, (int)numBytes))
+        return false;
+
+    std::string prepared;
+
+    if (!prepareForParsing (utf8, numBytes, prepared))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (prepared.data(), (int)prepared.size());
+    const auto start = text.trimStart();
+
+    if (start.startsWithChar ('{') || start.startsWithChar ('['))
+        return juce::JSON::parse (text, result).wasOk();
+
+    // The framework reads null and a failure both as void.
+    result = juce::JSON::fromString (text);
+    return !result.isVoid() || start.startsWith ("null");
+}
+
 bool isSafeIdentifier (const juce::String& text)
 {
     if (text.isEmpty() || text.length() > McpProtocol::kMaximumIdentifierLength || text.startsWithChar ('.'))

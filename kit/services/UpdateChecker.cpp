@@ -193,8 +193,10 @@ void UpdateChecker::run()
     next.status = compareVersions (next.latestVersion, config.currentVersion) == 1 && next.downloadUrl.isNotEmpty()
                       ? Status::updateAvailable
                       : Status::upToDate;
-    setSnapshot (next);
+    // The cache is written before the result is published, so whoever sees the result also
+    // finds it cached.
     saveCache (next);
+    setSnapshot (next);
 }
 
 bool UpdateChecker::parseVersion (const juce::String& text, std::vector<int>& parts)
