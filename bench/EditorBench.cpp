@@ -14,7 +14,8 @@ VelmoranProcessor* benchProcessor = nullptr;
 
 void loadThirtyTwoSections (VelmoranProcessor& processor)
 {
-    static const char* progressions[] = { "Cmaj7 Am7 Dm7 G7", "F G Em Am:0.5 E7:0.5", "Dm7 G7{V/V} Cmaj7 A7", "Am F C G:2" };
+    static const char* progressions[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am:0.5 E7:0.5", "Dm7 G7{V/V} Cmaj7 A7",
+                                         "Am F C G:2"};
     SectionMode::SectionChain chain;
     for (int i = 0; i < 32; ++i)
     {
@@ -34,7 +35,7 @@ bool waitForCompile (VelmoranProcessor& processor)
 {
     for (auto waited = 0; waited < 20000; waited += 5)
     {
-        if (! processor.isCompilePending())
+        if (!processor.isCompilePending())
             return true;
         juce::Thread::sleep (5);
     }
@@ -116,7 +117,7 @@ int main (int argc, char** argv)
         // Every opening after the first: the welcome has been answered.
         processor.getTelemetryClient().acknowledgeWelcome();
 
-        if (! waitForCompile (processor))
+        if (!waitForCompile (processor))
             return 1;
 
         benchProcessor = &processor;

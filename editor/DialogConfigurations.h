@@ -14,7 +14,8 @@ namespace DialogConfigurations
 tarvik::HelpDialogConfig makeHelpConfig (const ServiceEndpoints& endpoints);
 
 /** The support dialog for this product, with the version and format the telemetry reports. */
-tarvik::SupportDialog::Config makeSupportConfig (const tarvik::TelemetryConfig& telemetry, const ServiceEndpoints& endpoints);
+tarvik::SupportDialog::Config makeSupportConfig (const tarvik::TelemetryConfig& telemetry,
+                                                 const ServiceEndpoints& endpoints);
 
 /** The first-run dialog's line about the product and the terms page. */
 tarvik::WelcomeDialog::Config makeWelcomeConfig (const ServiceEndpoints& endpoints);

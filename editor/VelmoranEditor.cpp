@@ -5,9 +5,9 @@
 #include "editor/BpmText.h"
 #include "editor/widgets/EditorPalette.h"
 #include "editor/widgets/SvgResources.h"
-#include "processor/ProductInfo.h"
 #include "engine/ScaleLens.h"
 #include "engine/VoicingNames.h"
+#include "processor/ProductInfo.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ constexpr float kPillFillProportion = 0.16f;
 
 const juce::StringArray& octaveTexts()
 {
-    static const juce::StringArray texts { "-4", "-3", "-2", "-1", "0", "+1", "+2", "+3", "+4" };
+    static const juce::StringArray texts{"-4", "-3", "-2", "-1", "0", "+1", "+2", "+3", "+4"};
     return texts;
 }
 
@@ -32,13 +32,20 @@ juce::String voicingShortName (double value)
 {
     switch (juce::roundToInt (value))
     {
-        case 1: return "None";
-        case 2: return "1st Inv";
-        case 4: return "Guitar";
-        case 5: return "Piano";
-        case 6: return "Bass";
-        case 7: return "Jazz";
-        default: return "Smooth";
+    case 1:
+        return "None";
+    case 2:
+        return "1st Inv";
+    case 4:
+        return "Guitar";
+    case 5:
+        return "Piano";
+    case 6:
+        return "Bass";
+    case 7:
+        return "Jazz";
+    default:
+        return "Smooth";
     }
 }
 
@@ -46,13 +53,20 @@ juce::String outputModeName (double value)
 {
     switch (juce::roundToInt (value))
     {
-        case 2: return "Bass";
-        case 3: return "Body";
-        case 4: return "Shimmer";
-        case 5: return "Bass+Body";
-        case 6: return "Bass+Shimmer";
-        case 7: return "Body+Shimmer";
-        default: return "All";
+    case 2:
+        return "Bass";
+    case 3:
+        return "Body";
+    case 4:
+        return "Shimmer";
+    case 5:
+        return "Bass+Body";
+    case 6:
+        return "Bass+Shimmer";
+    case 7:
+        return "Body+Shimmer";
+    default:
+        return "All";
     }
 }
 
@@ -76,10 +90,7 @@ void styleHeaderButton (juce::TextButton& button)
 
 //==============================================================================
 VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      processor (p),
-      pianoRoll (p),
-      helpComponent (p.getServiceEndpoints())
+    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p), helpComponent (p.getServiceEndpoints())
 {
     pianoRollViewport.setOpaque (false);
     pianoRoll.setOpaque (false);
@@ -137,10 +148,10 @@ VelmoranEditor::~VelmoranEditor()
     removeMouseListener (keyboardFocusListener.get());
 
     setLookAndFeel (nullptr);
-    for (auto* button : { &bassVoiceTab, &bodyVoiceTab, &shimmerVoiceTab, &bassAddOctaveButton, &bassAddFifthButton,
-                          &bodyAddRootButton, &bodyAddFifthButton, &bodyWithShimmerButton, &shimmerLaneOffButton,
-                          &shimmerLaneTopButton, &shimmerLaneColorButton, &shimmerLaneHaloButton, &legatoButton,
-                          &allOutputPill, &bassOutputPill, &bodyOutputPill, &shimmerOutputPill })
+    for (auto* button : {&bassVoiceTab, &bodyVoiceTab, &shimmerVoiceTab, &bassAddOctaveButton, &bassAddFifthButton,
+                         &bodyAddRootButton, &bodyAddFifthButton, &bodyWithShimmerButton, &shimmerLaneOffButton,
+                         &shimmerLaneTopButton, &shimmerLaneColorButton, &shimmerLaneHaloButton, &legatoButton,
+                         &allOutputPill, &bassOutputPill, &bodyOutputPill, &shimmerOutputPill})
         button->setLookAndFeel (nullptr);
     for (auto* knob : arrangementKnobs())
         knob->setLookAndFeel (nullptr);
@@ -155,12 +166,12 @@ VelmoranEditor::~VelmoranEditor()
     progressionTextEditor.removeListener (this);
     for (auto* button : listenedButtons())
         button->removeListener (this);
-    for (auto* combo : { &keyCombo, &scaleCombo, &bassOctaveCombo, &bodyOctaveCombo, &shimmerOctaveCombo,
-                         &bodyVoicingCombo, &shimmerVoicingCombo })
+    for (auto* combo : {&keyCombo, &scaleCombo, &bassOctaveCombo, &bodyOctaveCombo, &shimmerOctaveCombo,
+                        &bodyVoicingCombo, &shimmerVoicingCombo})
         combo->removeListener (this);
     for (auto* knob : arrangementKnobs())
         knob->removeListener (this);
-    for (auto* label : { &bpmValueLabel, &statusLabel, &hoverHelpLabel })
+    for (auto* label : {&bpmValueLabel, &statusLabel, &hoverHelpLabel})
         label->removeMouseListener (this);
 
     processor.getUpdateChecker().removeChangeListener (this);
@@ -168,25 +179,28 @@ VelmoranEditor::~VelmoranEditor()
 
 std::array<VelmoranEditor::ArrangementKnob*, 6> VelmoranEditor::arrangementKnobs() noexcept
 {
-    return { &bassOctaveKnob, &bodyOctaveKnob, &shimmerOctaveKnob, &bodyVoicingKnob, &shimmerVoicingKnob, &outputLayerKnob };
+    return {&bassOctaveKnob,  &bodyOctaveKnob,     &shimmerOctaveKnob,
+            &bodyVoicingKnob, &shimmerVoicingKnob, &outputLayerKnob};
 }
 
 std::vector<juce::Button*> VelmoranEditor::listenedButtons()
 {
-    return { &allVoiceTab,          &bassVoiceTab,           &bodyVoiceTab,         &shimmerVoiceTab,
-             &bassAddOctaveButton,  &bassAddFifthButton,     &bodyAddRootButton,    &bodyAddFifthButton,
-             &bodyWithShimmerButton, &shimmerLaneOffButton,  &shimmerLaneTopButton, &shimmerLaneColorButton,
-             &shimmerLaneHaloButton, &syncOffButton,         &syncLeaderButton,     &syncFollowerButton,
-             &legatoButton,         &progressionPanelCloseButton, &moodGeneratorButton, &helpButton,
-             &chordJsonButton,      &projectsButton,         &allOutputPill,        &bassOutputPill,
-             &bodyOutputPill,       &shimmerOutputPill };
+    return {&allVoiceTab,           &bassVoiceTab,         &bodyVoiceTab,
+            &shimmerVoiceTab,       &bassAddOctaveButton,  &bassAddFifthButton,
+            &bodyAddRootButton,     &bodyAddFifthButton,   &bodyWithShimmerButton,
+            &shimmerLaneOffButton,  &shimmerLaneTopButton, &shimmerLaneColorButton,
+            &shimmerLaneHaloButton, &syncOffButton,        &syncLeaderButton,
+            &syncFollowerButton,    &legatoButton,         &progressionPanelCloseButton,
+            &moodGeneratorButton,   &helpButton,           &chordJsonButton,
+            &projectsButton,        &allOutputPill,        &bassOutputPill,
+            &bodyOutputPill,        &shimmerOutputPill};
 }
 
 //==============================================================================
 // Set-up helpers
 
-void VelmoranEditor::setupOptionButton (juce::TextButton& button, const juce::String& text,
-                                        const juce::String& tooltip, bool togglesOnClick)
+void VelmoranEditor::setupOptionButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip,
+                                        bool togglesOnClick)
 {
     addAndMakeVisible (button);
     button.setButtonText (text);
@@ -201,7 +215,8 @@ void VelmoranEditor::setupOptionButton (juce::TextButton& button, const juce::St
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-void VelmoranEditor::colourOutputPill (juce::TextButton& pill, juce::Colour onFill, juce::Colour accent, juce::Colour onText)
+void VelmoranEditor::colourOutputPill (juce::TextButton& pill, juce::Colour onFill, juce::Colour accent,
+                                       juce::Colour onText)
 {
     pill.setColour (juce::TextButton::buttonColourId, juce::Colour (kSurface));
     pill.setColour (juce::TextButton::buttonOnColourId, onFill);
@@ -245,7 +260,8 @@ void VelmoranEditor::setupOctaveCombo (juce::Label& label, juce::ComboBox& combo
     styleComboBox (combo);
 }
 
-void VelmoranEditor::setupVoicingCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text, int voicing)
+void VelmoranEditor::setupVoicingCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text,
+                                        int voicing)
 {
     addAndMakeVisible (label);
     label.setText (text, juce::dontSendNotification);
@@ -259,11 +275,8 @@ void VelmoranEditor::setupVoicingCombo (juce::Label& label, juce::ComboBox& comb
     styleComboBox (combo);
 }
 
-void VelmoranEditor::setupArrangementKnob (ArrangementKnob& knob,
-                                           const juce::String& tooltip,
-                                           double minimum,
-                                           double maximum,
-                                           std::function<juce::String (double)> valueToText)
+void VelmoranEditor::setupArrangementKnob (ArrangementKnob& knob, const juce::String& tooltip, double minimum,
+                                           double maximum, std::function<juce::String (double)> valueToText)
 {
     addAndMakeVisible (knob);
     knob.setLookAndFeel (&customLookAndFeel);
@@ -363,7 +376,8 @@ void VelmoranEditor::buildPanelsAndDialogs()
     chordEditPopover.onApply = [this] (int, const juce::String&) { applyChordEditFromPopover(); };
     chordEditPopover.onInsert = [this] (int index, const juce::String& token, bool before)
     { insertChordFromPopover (index, token, before); };
-    chordEditPopover.onDraftChanged = [this] (int index, const juce::String& token) { updateChordEditPreview (index, token); };
+    chordEditPopover.onDraftChanged = [this] (int index, const juce::String& token)
+    { updateChordEditPreview (index, token); };
     chordEditPopover.onPreviewStart = [this] { previewEditedChord(); };
     chordEditPopover.onPreviewStop = [this] { processor.stopPreview(); };
     chordEditPopover.onUndoRedo = [this] (bool redo)
@@ -383,7 +397,8 @@ void VelmoranEditor::buildPanelsAndDialogs()
     };
 
     addChildComponent (sectionRenameDialog);
-    sectionRenameDialog.onRename = [this] (int sectionIndex, const juce::String& name) { renameSection (sectionIndex, name); };
+    sectionRenameDialog.onRename = [this] (int sectionIndex, const juce::String& name)
+    { renameSection (sectionIndex, name); };
     sectionRenameDialog.onStatus = [this] (const juce::String& text)
     {
         statusLabel.setText (text, juce::dontSendNotification);
@@ -406,7 +421,7 @@ void VelmoranEditor::buildVoiceTabs()
     setupOptionButton (bodyVoiceTab, "Body", "Show Body arrangement controls.", false);
     setupOptionButton (shimmerVoiceTab, "Shimmer", "Show Shimmer arrangement controls.", false);
 
-    for (auto* tab : { &bassVoiceTab, &bodyVoiceTab, &shimmerVoiceTab })
+    for (auto* tab : {&bassVoiceTab, &bodyVoiceTab, &shimmerVoiceTab})
         tab->setLookAndFeel (&roleTabLookAndFeel);
 
     // A vertical stack, Shimmer uppermost.
@@ -415,8 +430,8 @@ void VelmoranEditor::buildVoiceTabs()
     bassVoiceTab.setConnectedEdges (juce::Button::ConnectedOnTop);
 
     const auto storedTab = readDocument (&VelmoranProcessor::PersistentState::selectedArrangementVoiceTab);
-    selectedVoiceTab = storedTab == 0 || storedTab == 2 ? static_cast<ArrangementVoiceTab> (storedTab)
-                                                        : ArrangementVoiceTab::body;
+    selectedVoiceTab =
+        storedTab == 0 || storedTab == 2 ? static_cast<ArrangementVoiceTab> (storedTab) : ArrangementVoiceTab::body;
     updateArrangementVoiceTabButtons();
 }
 
@@ -429,7 +444,7 @@ void VelmoranEditor::buildArrangementGroups()
     bassAddOctaveButton.setToggleState (readDocument (&State::arrangeBassAddOctave), juce::dontSendNotification);
     setupOptionButton (bassAddFifthButton, "+5th", "Bass: Add the fifth for power-chord or cinematic weight.", true);
     bassAddFifthButton.setToggleState (readDocument (&State::arrangeBassAddFifth), juce::dontSendNotification);
-    for (auto* button : { &bassAddOctaveButton, &bassAddFifthButton })
+    for (auto* button : {&bassAddOctaveButton, &bassAddFifthButton})
         styleVoiceParameterButton (*button, juce::Colour (kBassLayer));
 
     setupGroupLabel (bodySectionLabel, "Body");
@@ -438,7 +453,7 @@ void VelmoranEditor::buildArrangementGroups()
     setupOptionButton (bodyAddFifthButton, "5th", "Body: Include the fifth in the chord layer.", true);
     bodyAddFifthButton.setToggleState (readDocument (&State::arrangeBodyAddFifth), juce::dontSendNotification);
     setupOptionButton (bodyWithShimmerButton, "Shimmer", "Body: Include written Shimmer color tones.", true);
-    for (auto* button : { &bodyAddRootButton, &bodyAddFifthButton, &bodyWithShimmerButton })
+    for (auto* button : {&bodyAddRootButton, &bodyAddFifthButton, &bodyWithShimmerButton})
         styleVoiceParameterButton (*button, juce::Colour (kBodyLayer));
     updateBodyLayerButtons();
 
@@ -451,7 +466,7 @@ void VelmoranEditor::buildArrangementGroups()
     shimmerLaneTopButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     shimmerLaneColorButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     shimmerLaneHaloButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    for (auto* button : { &shimmerLaneOffButton, &shimmerLaneTopButton, &shimmerLaneColorButton, &shimmerLaneHaloButton })
+    for (auto* button : {&shimmerLaneOffButton, &shimmerLaneTopButton, &shimmerLaneColorButton, &shimmerLaneHaloButton})
         styleVoiceParameterButton (*button, juce::Colour (kShimmerLayer));
 
     const auto octave = [this] (int State::*field) { return juce::jlimit (-4, 4, readDocument (field)); };
@@ -512,15 +527,15 @@ void VelmoranEditor::buildOutputRow()
     addAndMakeVisible (outputLayerInfoLabel);
     styleLabel (outputLayerInfoLabel, {}, 10.5f, true, kSecondaryText, juce::Justification::centredRight);
 
-    const std::array<std::pair<juce::TextButton*, juce::uint32>, 4> pills { { { &allOutputPill, kAllLayers },
-                                                                             { &bassOutputPill, kBassLayer },
-                                                                             { &bodyOutputPill, kBodyLayer },
-                                                                             { &shimmerOutputPill, kShimmerLayer } } };
-    const juce::StringArray texts { "All", "Bass", "Body", "Shimmer" };
+    const std::array<std::pair<juce::TextButton*, juce::uint32>, 4> pills{{{&allOutputPill, kAllLayers},
+                                                                           {&bassOutputPill, kBassLayer},
+                                                                           {&bodyOutputPill, kBodyLayer},
+                                                                           {&shimmerOutputPill, kShimmerLayer}}};
+    const juce::StringArray texts{"All", "Bass", "Body", "Shimmer"};
     for (size_t i = 0; i < pills.size(); ++i)
     {
         auto& [pill, accent] = pills[i];
-        setupOutputPill (*pill, texts[(int) i]);
+        setupOutputPill (*pill, texts[(int)i]);
         colourOutputPill (*pill, juce::Colour (kSurface).interpolatedWith (juce::Colour (accent), kPillFillProportion),
                           juce::Colour (accent), juce::Colour (kText));
     }
@@ -593,7 +608,7 @@ void VelmoranEditor::buildMusicRow()
     setupFieldLabel (bpmLabel, "BPM:");
     setupFieldLabel (syncLabel, "Sync:");
 
-    for (auto* combo : { &keyCombo, &scaleCombo })
+    for (auto* combo : {&keyCombo, &scaleCombo})
     {
         addAndMakeVisible (*combo);
         combo->setTooltip ("Set global root, scale, and recommended BPM");
@@ -612,8 +627,10 @@ void VelmoranEditor::buildMusicRow()
     bpmValueLabel.addMouseListener (this, false);
 
     setupOptionButton (syncOffButton, "Off", "Keep this Velmoran instance independent.", false);
-    setupOptionButton (syncLeaderButton, "Leader", "Publish progression, key, scale, BPM, and sections to followers.", false);
-    setupOptionButton (syncFollowerButton, "Follower", "Follow the shared musical context from the active leader.", false);
+    setupOptionButton (syncLeaderButton, "Leader", "Publish progression, key, scale, BPM, and sections to followers.",
+                       false);
+    setupOptionButton (syncFollowerButton, "Follower", "Follow the shared musical context from the active leader.",
+                       false);
     syncOffButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     syncLeaderButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     syncFollowerButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
@@ -640,7 +657,8 @@ void VelmoranEditor::buildMoodPanel()
     moodGenerator.moodBox.setSelectedId (readDocument (&State::moodId), juce::dontSendNotification);
     moodGenerator.updateDescription();
     moodGenerator.keyBox.setSelectedId (readDocument (&State::moodKeyId), juce::dontSendNotification);
-    moodGenerator.fifthOfFifthButton.setToggleState (readDocument (&State::moodFifthOfFifth), juce::dontSendNotification);
+    moodGenerator.fifthOfFifthButton.setToggleState (readDocument (&State::moodFifthOfFifth),
+                                                     juce::dontSendNotification);
     moodGenerator.tritoneSubButton.setToggleState (readDocument (&State::moodTritone), juce::dontSendNotification);
     moodGenerator.chromaticMediantButton.setToggleState (readDocument (&State::moodChromaticMediant),
                                                          juce::dontSendNotification);
@@ -677,8 +695,8 @@ void VelmoranEditor::buildHelpAndDialogs()
     helpComponent.onTelemetryToggled = [this] (bool enabled) { setTelemetryEnabledFromHelp (enabled); };
     helpComponent.onContactSupport = [this] { openSupportDialog(); };
 
-    supportDialog = std::make_unique<tarvik::SupportDialog> (
-        DialogConfigurations::makeSupportConfig (processor.getTelemetryClient().getConfig(), processor.getServiceEndpoints()));
+    supportDialog = std::make_unique<tarvik::SupportDialog> (DialogConfigurations::makeSupportConfig (
+        processor.getTelemetryClient().getConfig(), processor.getServiceEndpoints()));
     supportDialog->projectJsonProvider = [this] { return makeSupportProjectJson(); };
     supportDialog->onDismiss = [this]
     {
@@ -688,12 +706,13 @@ void VelmoranEditor::buildHelpAndDialogs()
     };
     addChildComponent (*supportDialog);
 
-    welcomeDialog = std::make_unique<tarvik::WelcomeDialog> (processor.getTelemetryClient(),
-                                                             DialogConfigurations::makeWelcomeConfig (processor.getServiceEndpoints()));
+    welcomeDialog = std::make_unique<tarvik::WelcomeDialog> (
+        processor.getTelemetryClient(), DialogConfigurations::makeWelcomeConfig (processor.getServiceEndpoints()));
     welcomeDialog->onContinue = [this] (bool consent)
     {
         auto& telemetry = processor.getTelemetryClient();
-        helpComponent.content.telemetryToggle.setToggleState (telemetry.isTelemetryEnabled(), juce::dontSendNotification);
+        helpComponent.content.telemetryToggle.setToggleState (telemetry.isTelemetryEnabled(),
+                                                              juce::dontSendNotification);
         if (consent)
             telemetry.sendDailyHeartbeatIfAllowed();
     };
@@ -705,7 +724,8 @@ void VelmoranEditor::buildProjectOverlays()
     chordJsonOverlay = std::make_unique<ChordJsonOverlay>();
     addChildComponent (*chordJsonOverlay);
     chordJsonOverlay->onApplyPreset = [this] (const ChordPreset& preset) { applyChordPreset (preset); };
-    chordJsonOverlay->onApplyPresets = [this] (const std::vector<ChordPreset>& presets) { applyChordPresets (presets); };
+    chordJsonOverlay->onApplyPresets = [this] (const std::vector<ChordPreset>& presets)
+    { applyChordPresets (presets); };
     chordJsonOverlay->onClosed = [this] { startTimer (kRefreshTimerId, kRefreshIntervalMs); };
 
     projectLibraryController.isFollowerLocked = [this] { return isFollowerSharedEditingLocked(); };
@@ -731,7 +751,7 @@ void VelmoranEditor::buildProjectOverlays()
     addAndMakeVisible (projectsButton);
     projectsButton.setButtonText ("Projects");
     projectsButton.setTooltip ("Save, load, or delete local projects");
-    for (auto* button : { &chordJsonButton, &projectsButton })
+    for (auto* button : {&chordJsonButton, &projectsButton})
     {
         button->addListener (this);
         button->addMouseListener (this, false);
@@ -797,9 +817,10 @@ void VelmoranEditor::startScaling()
     config.defaultScale = 1.0;
     config.useLogicalSize = false;
 
-    editorScaling = std::make_unique<tarvik::EditorScaling> (*this, *getConstrainer(), ProductInfo::kSettingsFolder, config);
-    for (const auto colourId : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
-                                 juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+    editorScaling =
+        std::make_unique<tarvik::EditorScaling> (*this, *getConstrainer(), ProductInfo::kSettingsFolder, config);
+    for (const auto colourId : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                                juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
         editorScaling->setColour (colourId, projectsButton.findColour (colourId));
     contentWrapper.addAndMakeVisible (*editorScaling);
 

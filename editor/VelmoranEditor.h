@@ -262,7 +262,7 @@ public:
     MoodGeneratorComponent moodGenerator;
     std::unique_ptr<ChordJsonOverlay> chordJsonOverlay;
     ProjectLibraryOverlay projectLibrary;
-    ProjectLibraryController projectLibraryController { processor, projectLibrary };
+    ProjectLibraryController projectLibraryController{processor, projectLibrary};
     juce::TextButton chordJsonButton, projectsButton;
     SectionRowComponent sectionRow;
     juce::Label sectionsLabel, sectionHoverLabel, sectionNameLabel;
@@ -294,16 +294,14 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** One document field, read alone under the state lock. */
-    template <typename Field>
-    Field readDocument (Field VelmoranProcessor::PersistentState::*field) const
+    template <typename Field> Field readDocument (Field VelmoranProcessor::PersistentState::*field) const
     {
         const juce::ScopedLock lock (processor.stateLock);
         return processor.persistentState.*field;
     }
 
     /** One document field written the editor's way: under the lock, with the host's copy rebuilt. */
-    template <typename Field>
-    void writeDocument (Field VelmoranProcessor::PersistentState::*field, Field value)
+    template <typename Field> void writeDocument (Field VelmoranProcessor::PersistentState::*field, Field value)
     {
         const juce::ScopedLock lock (processor.stateLock);
         processor.persistentState.*field = std::move (value);
@@ -330,16 +328,14 @@ private:
 
     void setupOptionButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip,
                             bool togglesOnClick);
-    static void colourOutputPill (juce::TextButton& pill, juce::Colour onFill, juce::Colour accent, juce::Colour onText);
+    static void colourOutputPill (juce::TextButton& pill, juce::Colour onFill, juce::Colour accent,
+                                  juce::Colour onText);
     void setupGroupLabel (juce::Label& label, const juce::String& text);
     void setupFieldLabel (juce::Label& label, const juce::String& text);
     void styleComboBox (juce::ComboBox& combo);
     void setupOctaveCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text, int octave);
     void setupVoicingCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text, int voicing);
-    void setupArrangementKnob (ArrangementKnob& knob,
-                               const juce::String& tooltip,
-                               double minimum,
-                               double maximum,
+    void setupArrangementKnob (ArrangementKnob& knob, const juce::String& tooltip, double minimum, double maximum,
                                std::function<juce::String (double)> valueToText);
     void setupOutputPill (juce::TextButton& pill, const juce::String& text);
     std::unique_ptr<juce::DrawableButton> makeExportIcon (const juce::String& name, juce::Colour colour);

@@ -14,7 +14,8 @@ juce::DrawableButton* VelmoranEditor::findExportIcon (const juce::Component* com
 {
     // The icons pass on the events of their inner parts.
     for (; component != nullptr && component != this; component = component->getParentComponent())
-        for (auto* icon : { allLayersExportIcon.get(), bassExportIcon.get(), bodyExportIcon.get(), shimmerExportIcon.get() })
+        for (auto* icon :
+             {allLayersExportIcon.get(), bassExportIcon.get(), bodyExportIcon.get(), shimmerExportIcon.get()})
             if (component == icon)
                 return icon;
 

@@ -18,8 +18,8 @@ constexpr int kScaleButtonWidth = 78;
 
 juce::Rectangle<float> cardShape (juce::Rectangle<int> card)
 {
-    return { card.getX() + 0.5f, card.getY() + 0.5f, (float) juce::jmax (card.getWidth() - 1, 0),
-             (float) juce::jmax (card.getHeight() - 1, 0) };
+    return {card.getX() + 0.5f, card.getY() + 0.5f, (float)juce::jmax (card.getWidth() - 1, 0),
+            (float)juce::jmax (card.getHeight() - 1, 0)};
 }
 
 void placeCaptionedKnob (juce::Label& caption, juce::Slider& knob, juce::Rectangle<int> area, const juce::String& text)
@@ -40,14 +40,14 @@ void VelmoranEditor::ContentWrapper::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colour (kBackground));
 
-    if (! editor->headerDividerRect.isEmpty())
+    if (!editor->headerDividerRect.isEmpty())
     {
         g.setColour (juce::Colour (kSurfacePressed));
         g.fillRect (editor->headerDividerRect);
     }
 
-    for (const auto& card : { editor->sectionsCardRect, editor->outputCardRect, editor->statusCardRect,
-                              editor->arrangementCardRect })
+    for (const auto& card :
+         {editor->sectionsCardRect, editor->outputCardRect, editor->statusCardRect, editor->arrangementCardRect})
     {
         if (card.getWidth() <= 0 || card.getHeight() <= 0)
             continue;
@@ -61,21 +61,21 @@ void VelmoranEditor::ContentWrapper::paint (juce::Graphics& g)
 
 void VelmoranEditor::ContentWrapper::paintOverChildren (juce::Graphics& g)
 {
-    if (editor == nullptr || ! editor->chordEditPopover.isVisible())
+    if (editor == nullptr || !editor->chordEditPopover.isVisible())
         return;
 
-    if (editor->helpComponent.isVisible() || editor->supportDialog->isVisible() || editor->confirmationDialog.isVisible()
-        || editor->sectionRenameDialog.isVisible())
+    if (editor->helpComponent.isVisible() || editor->supportDialog->isVisible() ||
+        editor->confirmationDialog.isVisible() || editor->sectionRenameDialog.isVisible())
         return;
 
     const auto ring = editor->chordEditorFocusRect;
     if (ring.getWidth() < 1 || ring.getHeight() <= 0)
         return;
 
-    const auto x = (float) ring.getX();
-    const auto y = (float) ring.getY();
-    const auto w = (float) ring.getWidth();
-    const auto h = (float) ring.getHeight();
+    const auto x = (float)ring.getX();
+    const auto y = (float)ring.getY();
+    const auto w = (float)ring.getWidth();
+    const auto h = (float)ring.getHeight();
 
     g.setColour (juce::Colour (kFocusRingOuter));
     g.drawRoundedRectangle (x - 0.5f, y - 0.5f, juce::jmax (w + 1.0f, 0.0f), juce::jmax (h + 1.0f, 0.0f), 13.0f, 2.0f);
@@ -98,11 +98,12 @@ void VelmoranEditor::PianoRollViewport::visibleAreaChanged (const juce::Rectangl
 void VelmoranEditor::PianoRollViewport::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (juce::Colour (kSurfacePressed));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (getWidth() - 1, 0), (float)juce::jmax (getHeight() - 1, 0),
                             8.0f, 1.0f);
 }
 
-VelmoranEditor::ScaleResetCorner::ScaleResetCorner (VelmoranEditor& owner, juce::ComponentBoundsConstrainer* editorConstrainer)
+VelmoranEditor::ScaleResetCorner::ScaleResetCorner (VelmoranEditor& owner,
+                                                    juce::ComponentBoundsConstrainer* editorConstrainer)
     : juce::ResizableCornerComponent (&owner, editorConstrainer), editor (owner)
 {
 }
@@ -121,16 +122,16 @@ void VelmoranEditor::paint (juce::Graphics& g)
 
 void VelmoranEditor::resized()
 {
-    if (editorScaling != nullptr && editorScaling->isReady() && ! editorScaling->isApplying())
+    if (editorScaling != nullptr && editorScaling->isReady() && !editorScaling->isApplying())
     {
         const auto& config = editorScaling->getConfig();
-        editorScaling->applyScale (juce::jmin ((double) getWidth() / config.baseWidth, config.maxScale));
+        editorScaling->applyScale (juce::jmin ((double)getWidth() / config.baseWidth, config.maxScale));
     }
 
     // applyScale may have changed the size again: scale the canvas for the size now in place.
     const auto width = getWidth();
     const auto height = getHeight();
-    contentWrapper.setTransform (juce::AffineTransform::scale ((float) width / (float) kCanvasWidth));
+    contentWrapper.setTransform (juce::AffineTransform::scale ((float)width / (float)kCanvasWidth));
     contentWrapper.setBounds (0, 0, kCanvasWidth, kCanvasHeight);
     layoutChildren();
 
@@ -149,14 +150,14 @@ void VelmoranEditor::layoutChildren()
 {
     // The resize corner covers 18 window pixels, that is this many canvas pixels.
     const auto reserve = editorScaling != nullptr
-                             ? (int) std::ceil (kCornerSize / juce::jmax (editorScaling->getCurrentScale(), 0.01))
+                             ? (int)std::ceil (kCornerSize / juce::jmax (editorScaling->getCurrentScale(), 0.01))
                              : 0;
     auto avail = juce::jmin (kCanvasHeight - reserve, 850);
     const auto top = juce::jmin (avail, 10);
     avail -= top;
 
-    for (auto* rect : { &chordEditorFocusRect, &arrangementCardRect, &sectionsCardRect, &outputCardRect,
-                        &headerDividerRect, &statusCardRect, &statusTextRect })
+    for (auto* rect : {&chordEditorFocusRect, &arrangementCardRect, &sectionsCardRect, &outputCardRect,
+                       &headerDividerRect, &statusCardRect, &statusTextRect})
         *rect = {};
 
     const auto chordEditorMode = chordEditPopover.isVisible();
@@ -198,7 +199,8 @@ bool VelmoranEditor::layoutHeader (int top, int& avail, int& y)
     scaleLabel.setBounds (120, rowY, 42, rowHeight);
     scaleCombo.setBounds (162, rowY, 132, rowHeight);
 
-    const auto hasBpm = bpmTextForEditor (readDocument (&VelmoranProcessor::PersistentState::currentSuggestedBpm)).isNotEmpty();
+    const auto hasBpm =
+        bpmTextForEditor (readDocument (&VelmoranProcessor::PersistentState::currentSuggestedBpm)).isNotEmpty();
     if (hasBpm)
     {
         bpmLabel.setBounds (306, rowY, 34, rowHeight);
@@ -218,7 +220,7 @@ bool VelmoranEditor::layoutHeader (int top, int& avail, int& y)
         syncFollowerButton.setBounds (510, rowY, 80, rowHeight);
     }
 
-    headerDividerRect = { 10, top + 45, 580, 1 };
+    headerDividerRect = {10, top + 45, 580, 1};
 
     avail -= header;
     const auto gap = juce::jmin (avail, 10);
@@ -234,44 +236,42 @@ void VelmoranEditor::setVisibilityForMode (bool chordEditorMode, bool hasBpm)
     const auto body = tab == 1;
     const auto shimmer = tab == 2;
 
-    for (auto* never : std::initializer_list<juce::Component*> { &allVoiceTab, &channelOneLabel, &outputLayerKnob,
-                                                                &outputLayerKnobLabel, &musicLabel, &bassSectionLabel,
-                                                                &bodySectionLabel, &shimmerSectionLabel, &bassOctaveCombo,
-                                                                &bodyOctaveCombo, &shimmerOctaveCombo })
+    for (auto* never : std::initializer_list<juce::Component*>{
+             &allVoiceTab, &channelOneLabel, &outputLayerKnob, &outputLayerKnobLabel, &musicLabel, &bassSectionLabel,
+             &bodySectionLabel, &shimmerSectionLabel, &bassOctaveCombo, &bodyOctaveCombo, &shimmerOctaveCombo})
         never->setVisible (false);
 
-    for (auto* normal : std::initializer_list<juce::Component*> {
+    for (auto* normal : std::initializer_list<juce::Component*>{
              &bassVoiceTab, &bodyVoiceTab, &shimmerVoiceTab, &outputsLabel, &outputLayerInfoLabel, &allOutputPill,
              &bassOutputPill, &bodyOutputPill, &shimmerOutputPill, allLayersExportIcon.get(), bassExportIcon.get(),
              bodyExportIcon.get(), shimmerExportIcon.get(), &sectionsLabel, &sectionHoverLabel, &sectionNameLabel,
-             &sectionRow })
-        normal->setVisible (! chordEditorMode);
+             &sectionRow})
+        normal->setVisible (!chordEditorMode);
 
     bodyVoicingLabel.setVisible (body || chordEditorMode);
     shimmerVoicingLabel.setVisible (shimmer || chordEditorMode);
     bodyVoicingCombo.setVisible (chordEditorMode);
     shimmerVoicingCombo.setVisible (chordEditorMode);
 
-    for (auto* control : std::initializer_list<juce::Component*> { &bodyVoicingKnob, &bodyOctaveLabel, &bodyOctaveKnob,
-                                                                  &bodyAddRootButton, &bodyAddFifthButton,
-                                                                  &bodyWithShimmerButton })
+    for (auto* control :
+         std::initializer_list<juce::Component*>{&bodyVoicingKnob, &bodyOctaveLabel, &bodyOctaveKnob,
+                                                 &bodyAddRootButton, &bodyAddFifthButton, &bodyWithShimmerButton})
         control->setVisible (body);
 
-    for (auto* control : std::initializer_list<juce::Component*> { &shimmerVoicingKnob, &shimmerOctaveLabel,
-                                                                  &shimmerOctaveKnob, &shimmerLaneOffButton,
-                                                                  &shimmerLaneTopButton, &shimmerLaneColorButton,
-                                                                  &shimmerLaneHaloButton })
+    for (auto* control : std::initializer_list<juce::Component*>{
+             &shimmerVoicingKnob, &shimmerOctaveLabel, &shimmerOctaveKnob, &shimmerLaneOffButton, &shimmerLaneTopButton,
+             &shimmerLaneColorButton, &shimmerLaneHaloButton})
         control->setVisible (shimmer);
 
-    for (auto* control : std::initializer_list<juce::Component*> { &bassAddOctaveButton, &bassAddFifthButton,
-                                                                  &bassOctaveLabel, &bassOctaveKnob })
+    for (auto* control : std::initializer_list<juce::Component*>{&bassAddOctaveButton, &bassAddFifthButton,
+                                                                 &bassOctaveLabel, &bassOctaveKnob})
         control->setVisible (bass);
 
-    legatoButton.setVisible (! chordEditorMode && ! chordEditDraftActive);
+    legatoButton.setVisible (!chordEditorMode && !chordEditDraftActive);
 
-    for (auto* always : std::initializer_list<juce::Component*> { &keyLabel, &keyCombo, &scaleLabel, &scaleCombo,
-                                                                 &syncLabel, &syncOffButton, &syncLeaderButton,
-                                                                 &syncFollowerButton })
+    for (auto* always :
+         std::initializer_list<juce::Component*>{&keyLabel, &keyCombo, &scaleLabel, &scaleCombo, &syncLabel,
+                                                 &syncOffButton, &syncLeaderButton, &syncFollowerButton})
         always->setVisible (true);
 
     bpmLabel.setVisible (hasBpm);
@@ -299,8 +299,8 @@ void VelmoranEditor::layoutNormalMode (int& avail, int& y)
 
     // Sections and output cards, side by side.
     const auto cardHeight = juce::jmin (avail, 88);
-    sectionsCardRect = { 10, y, 350, cardHeight };
-    outputCardRect = { 368, y, 222, cardHeight };
+    sectionsCardRect = {10, y, 350, cardHeight};
+    outputCardRect = {368, y, 222, cardHeight};
     const auto sectionsTop = y;
     y += cardHeight;
     avail -= cardHeight;
@@ -347,7 +347,7 @@ void VelmoranEditor::layoutNormalMode (int& avail, int& y)
         const auto quarter = rowWidth / 4;
         auto pillX = x0 + (innerWidth - rowWidth) / 2;
         auto left = rowWidth;
-        for (auto* pill : { &allOutputPill, &bassOutputPill, &bodyOutputPill })
+        for (auto* pill : {&allOutputPill, &bassOutputPill, &bodyOutputPill})
         {
             const auto pillWidth = juce::jmin (quarter, left);
             pill->setBounds (pillX, pillY, pillWidth, pillHeight);
@@ -360,7 +360,8 @@ void VelmoranEditor::layoutNormalMode (int& avail, int& y)
         const auto iconY = pillY + pillHeight + gap;
         const auto iconHeight = juce::jmin (rest - gap, 24);
         auto iconX = x0 + (innerWidth - 120) / 2;
-        for (auto* icon : { allLayersExportIcon.get(), bassExportIcon.get(), bodyExportIcon.get(), shimmerExportIcon.get() })
+        for (auto* icon :
+             {allLayersExportIcon.get(), bassExportIcon.get(), bodyExportIcon.get(), shimmerExportIcon.get()})
         {
             if (icon != nullptr)
             {
@@ -376,7 +377,7 @@ void VelmoranEditor::layoutNormalMode (int& avail, int& y)
     const auto cardTop = y + gap;
     avail -= gap;
     const auto cardHeight2 = juce::jmin (avail, 88);
-    arrangementCardRect = { 10, cardTop, 580, cardHeight2 };
+    arrangementCardRect = {10, cardTop, 580, cardHeight2};
     y = cardTop + cardHeight2;
     avail -= cardHeight2;
 
@@ -396,29 +397,29 @@ void VelmoranEditor::layoutNormalMode (int& avail, int& y)
 
     switch (selectedVoiceTab)
     {
-        case ArrangementVoiceTab::bass:
-            placeCaptionedKnob (bassOctaveLabel, bassOctaveKnob, firstKnob, "Octave");
-            bassSectionLabel.setBounds ({});
-            bassAddOctaveButton.setBounds (224, laneY, 176, laneHeight);
-            bassAddFifthButton.setBounds (406, laneY, 176, laneHeight);
-            break;
-        case ArrangementVoiceTab::body:
-            placeCaptionedKnob (bodyOctaveLabel, bodyOctaveKnob, firstKnob, "Octave");
-            placeCaptionedKnob (bodyVoicingLabel, bodyVoicingKnob, secondKnob, "Voicing");
-            bodySectionLabel.setBounds ({});
-            bodyAddRootButton.setBounds (348, laneY, 74, laneHeight);
-            bodyAddFifthButton.setBounds (428, laneY, 74, laneHeight);
-            bodyWithShimmerButton.setBounds (508, laneY, 74, laneHeight);
-            break;
-        case ArrangementVoiceTab::shimmer:
-            placeCaptionedKnob (shimmerOctaveLabel, shimmerOctaveKnob, firstKnob, "Octave");
-            placeCaptionedKnob (shimmerVoicingLabel, shimmerVoicingKnob, secondKnob, "Voicing");
-            shimmerSectionLabel.setBounds ({});
-            shimmerLaneOffButton.setBounds (348, laneY, 58, laneHeight);
-            shimmerLaneTopButton.setBounds (406, laneY, 58, laneHeight);
-            shimmerLaneColorButton.setBounds (464, laneY, 58, laneHeight);
-            shimmerLaneHaloButton.setBounds (522, laneY, 60, laneHeight);
-            break;
+    case ArrangementVoiceTab::bass:
+        placeCaptionedKnob (bassOctaveLabel, bassOctaveKnob, firstKnob, "Octave");
+        bassSectionLabel.setBounds ({});
+        bassAddOctaveButton.setBounds (224, laneY, 176, laneHeight);
+        bassAddFifthButton.setBounds (406, laneY, 176, laneHeight);
+        break;
+    case ArrangementVoiceTab::body:
+        placeCaptionedKnob (bodyOctaveLabel, bodyOctaveKnob, firstKnob, "Octave");
+        placeCaptionedKnob (bodyVoicingLabel, bodyVoicingKnob, secondKnob, "Voicing");
+        bodySectionLabel.setBounds ({});
+        bodyAddRootButton.setBounds (348, laneY, 74, laneHeight);
+        bodyAddFifthButton.setBounds (428, laneY, 74, laneHeight);
+        bodyWithShimmerButton.setBounds (508, laneY, 74, laneHeight);
+        break;
+    case ArrangementVoiceTab::shimmer:
+        placeCaptionedKnob (shimmerOctaveLabel, shimmerOctaveKnob, firstKnob, "Octave");
+        placeCaptionedKnob (shimmerVoicingLabel, shimmerVoicingKnob, secondKnob, "Voicing");
+        shimmerSectionLabel.setBounds ({});
+        shimmerLaneOffButton.setBounds (348, laneY, 58, laneHeight);
+        shimmerLaneTopButton.setBounds (406, laneY, 58, laneHeight);
+        shimmerLaneColorButton.setBounds (464, laneY, 58, laneHeight);
+        shimmerLaneHaloButton.setBounds (522, laneY, 60, laneHeight);
+        break;
     }
 
     legatoButton.setBounds (512, laneY + laneHeight + laneGap + 1, 70,
@@ -431,15 +432,15 @@ void VelmoranEditor::layoutChordEditorMode (int& avail, int& y)
     {
         hideAddChordColumn();
     }
-    else if (! pianoRoll.showAddChordColumn)
+    else if (!pianoRoll.showAddChordColumn)
     {
         pianoRoll.showAddChordColumn = true;
         pianoRoll.repaint();
     }
 
-    for (auto* hidden : std::initializer_list<juce::Component*> { &sectionsLabel, &sectionHoverLabel, &sectionNameLabel,
-                                                                 &sectionRow, &channelOneLabel, &outputsLabel,
-                                                                 &outputLayerInfoLabel, &legatoButton, &allOutputPill })
+    for (auto* hidden : std::initializer_list<juce::Component*>{&sectionsLabel, &sectionHoverLabel, &sectionNameLabel,
+                                                                &sectionRow, &channelOneLabel, &outputsLabel,
+                                                                &outputLayerInfoLabel, &legatoButton, &allOutputPill})
         hidden->setBounds ({});
 
     const auto rowHeight = juce::jmin (avail, 24);
@@ -472,7 +473,8 @@ int VelmoranEditor::layoutPianoRollCard (int& avail, int& y, bool chordEditorMod
     double ticks = 0.0;
     for (const auto& chord : pianoRoll.chords)
         ticks += chord.durationTicks;
-    pianoRollLabel.setText ("Piano Roll | " + PianoRollComponent::formatBarsForDisplay (ticks / PianoRollComponent::kTicksPerBar),
+    pianoRollLabel.setText ("Piano Roll | " +
+                                PianoRollComponent::formatBarsForDisplay (ticks / PianoRollComponent::kTicksPerBar),
                             juce::dontSendNotification);
 
     const auto viewportHeight = avail - 34;
@@ -497,8 +499,8 @@ int VelmoranEditor::layoutPianoRollCard (int& avail, int& y, bool chordEditorMod
         const auto popover = chordEditPopover.getBounds();
         const auto viewport = pianoRollViewport.getBounds();
         auto ring = popover.isEmpty() ? viewport : (viewport.isEmpty() ? popover : popover.getUnion (viewport));
-        chordEditorFocusRect = { ring.getX() - 4, ring.getY() - 4, juce::jmax (ring.getWidth() + 8, 0),
-                                 juce::jmax (ring.getHeight() + 8, 0) };
+        chordEditorFocusRect = {ring.getX() - 4, ring.getY() - 4, juce::jmax (ring.getWidth() + 8, 0),
+                                juce::jmax (ring.getHeight() + 8, 0)};
     }
 
     return y + viewportHeight;
@@ -507,8 +509,8 @@ int VelmoranEditor::layoutPianoRollCard (int& avail, int& y, bool chordEditorMod
 void VelmoranEditor::layoutBottomLine (int viewportBottom)
 {
     headerInfoLabel.setBounds ({});
-    statusCardRect = { 10, viewportBottom + 6, 580, 28 };
-    statusTextRect = { 22, viewportBottom + 8, 556, 24 };
+    statusCardRect = {10, viewportBottom + 6, 580, 28};
+    statusTextRect = {22, viewportBottom + 8, 556, 24};
 
     if (editorScaling != nullptr)
     {
@@ -525,14 +527,15 @@ void VelmoranEditor::layoutBottomLine (int viewportBottom)
 void VelmoranEditor::layoutOverlays()
 {
     const juce::Rectangle<int> canvas (0, 0, kCanvasWidth, kCanvasHeight);
-    const auto visible = [] (const juce::Component* component) { return component != nullptr && component->isVisible(); };
+    const auto visible = [] (const juce::Component* component)
+    { return component != nullptr && component->isVisible(); };
 
-    const auto panelOpen = visible (&helpComponent) || visible (supportDialog.get()) || visible (&moodGenerator)
-                           || visible (&progressionTextPanel) || visible (&confirmationDialog)
-                           || visible (&sectionRenameDialog);
+    const auto panelOpen = visible (&helpComponent) || visible (supportDialog.get()) || visible (&moodGenerator) ||
+                           visible (&progressionTextPanel) || visible (&confirmationDialog) ||
+                           visible (&sectionRenameDialog);
     if (panelOpen)
     {
-        if (! modalScrim.dimmed)
+        if (!modalScrim.dimmed)
         {
             modalScrim.dimmed = true;
             modalScrim.repaint();
@@ -548,7 +551,7 @@ void VelmoranEditor::layoutOverlays()
 
     const auto toFrontAt = [&] (juce::Component* component, juce::Rectangle<int> bounds)
     {
-        if (! visible (component))
+        if (!visible (component))
             return;
         component->setBounds (bounds);
         component->toFront (true);
@@ -556,27 +559,28 @@ void VelmoranEditor::layoutOverlays()
 
     toFrontAt (&helpComponent, canvas);
     toFrontAt (supportDialog.get(), canvas);
-    toFrontAt (&moodGenerator, { 60, 94, 480, 672 });
+    toFrontAt (&moodGenerator, {60, 94, 480, 672});
     toFrontAt (chordJsonOverlay.get(), canvas);
     toFrontAt (&projectLibrary, canvas);
 
-    const auto fullOverlayOpen = visible (&helpComponent) || visible (supportDialog.get()) || visible (&moodGenerator)
-                                 || visible (chordJsonOverlay.get()) || visible (&projectLibrary);
+    const auto fullOverlayOpen = visible (&helpComponent) || visible (supportDialog.get()) ||
+                                 visible (&moodGenerator) || visible (chordJsonOverlay.get()) ||
+                                 visible (&projectLibrary);
     if (visible (&progressionTextPanel))
     {
         progressionTextPanel.setBounds (30, 102, 540, 112);
         const auto panelWidth = progressionTextPanel.getWidth();
         progressionTextEditor.setBounds (25, 68, panelWidth - 120, 28);
         progressionPanelCloseButton.setBounds (panelWidth - 95, 14, 70, 28);
-        if (! fullOverlayOpen)
+        if (!fullOverlayOpen)
             progressionTextPanel.toFront (true);
     }
 
-    toFrontAt (&confirmationDialog, { 50, 345, 500, 170 });
-    toFrontAt (&sectionRenameDialog, { 90, 345, 420, 170 });
+    toFrontAt (&confirmationDialog, {50, 345, 500, 170});
+    toFrontAt (&sectionRenameDialog, {90, 345, 420, 170});
 
-    if (visible (&chordEditPopover) && ! fullOverlayOpen && ! visible (&confirmationDialog)
-        && ! visible (&sectionRenameDialog))
+    if (visible (&chordEditPopover) && !fullOverlayOpen && !visible (&confirmationDialog) &&
+        !visible (&sectionRenameDialog))
         chordEditPopover.toFront (true);
 
     toFrontAt (welcomeDialog.get(), canvas);

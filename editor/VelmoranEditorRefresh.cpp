@@ -48,18 +48,18 @@ void VelmoranEditor::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case kRefreshTimerId:
-            refreshFromProcessor();
-            break;
-        case kTypingTimerId:
-            stopTimer (kTypingTimerId);
-            submitProgression();
-            break;
-        case kHoldPreviewTimerId:
-            holdToPreviewStep();
-            break;
-        default:
-            break;
+    case kRefreshTimerId:
+        refreshFromProcessor();
+        break;
+    case kTypingTimerId:
+        stopTimer (kTypingTimerId);
+        submitProgression();
+        break;
+    case kHoldPreviewTimerId:
+        holdToPreviewStep();
+        break;
+    default:
+        break;
     }
 }
 
@@ -82,10 +82,10 @@ void VelmoranEditor::refreshFromProcessor()
 
     updateTransportDisplay();
 
-    if (! chordEditDraftActive)
+    if (!chordEditDraftActive)
     {
         auto chords = processor.getChords();
-        if (chords != pianoRoll.chords || ! pianoRoll.draftLayerNotes.empty())
+        if (chords != pianoRoll.chords || !pianoRoll.draftLayerNotes.empty())
         {
             pianoRoll.chords = std::move (chords);
             pianoRoll.draftLayerNotes.clear();
@@ -103,14 +103,14 @@ void VelmoranEditor::refreshFromProcessor()
 
     if (playingSection != sectionRow.playingIndex)
     {
-        sectionRow.playingIndex = juce::jlimit (-1, (int) sectionRow.sections.size() - 1, playingSection);
+        sectionRow.playingIndex = juce::jlimit (-1, (int)sectionRow.sections.size() - 1, playingSection);
         sectionRow.repaint();
     }
 }
 
 void VelmoranEditor::mirrorAutoAdvance()
 {
-    if (! processor.hasSectionParameter())
+    if (!processor.hasSectionParameter())
     {
         followedSectionIndex = -1;
         return;
@@ -118,10 +118,10 @@ void VelmoranEditor::mirrorAutoAdvance()
 
     // The Section parameter's last step is Auto-Advance.
     const auto chain = processor.getSectionChain();
-    const auto autoAdvance = processor.getSectionParameterStep() >= (int) chain.sections.size();
+    const auto autoAdvance = processor.getSectionParameterStep() >= (int)chain.sections.size();
     autoAdvanceButton.setToggleState (autoAdvance, juce::dontSendNotification);
 
-    if (! autoAdvance || ! processor.isHostPlaying())
+    if (!autoAdvance || !processor.isHostPlaying())
     {
         followedSectionIndex = -1;
         return;
@@ -139,10 +139,10 @@ void VelmoranEditor::mirrorAutoAdvance()
 
     // The editor follows the section the host is playing.
     followedSectionIndex = playing;
-    if (playing < (int) chain.sections.size() && playing != processor.getSelectedSectionViewIndex())
+    if (playing < (int)chain.sections.size() && playing != processor.getSelectedSectionViewIndex())
     {
         processor.setSelectedSectionViewIndex (playing);
-        processor.applySection (chain.sections[(size_t) playing]);
+        processor.applySection (chain.sections[(size_t)playing]);
     }
 }
 
@@ -150,14 +150,14 @@ void VelmoranEditor::syncFromProcessor (bool keepEditedState)
 {
     auto chain = processor.getSectionChain();
     const auto selected = processor.getSelectedSectionViewIndex();
-    const auto selectionValid = selected >= 0 && selected < (int) chain.sections.size();
-    ensureSelectedSection (chain.sections.empty() || ! selectionValid ? true : keepEditedState);
+    const auto selectionValid = selected >= 0 && selected < (int)chain.sections.size();
+    ensureSelectedSection (chain.sections.empty() || !selectionValid ? true : keepEditedState);
 
     chain = processor.getSectionChain();
     auto state = processor.captureCurrentState();
     if (const auto active = processor.getActiveSectionIndex();
-        ! keepEditedState && active >= 0 && active < (int) chain.sections.size())
-        state = chain.sections[(size_t) active];
+        !keepEditedState && active >= 0 && active < (int)chain.sections.size())
+        state = chain.sections[(size_t)active];
 
     if (progressionTextEditor.getText() != state.progression)
         progressionTextEditor.setText (state.progression, false);
@@ -213,7 +213,7 @@ void VelmoranEditor::syncFromProcessor (bool keepEditedState)
 
     refillRefreshCache();
 
-    if (! bulkEditInProgress)
+    if (!bulkEditInProgress)
         resetProgressionHistory();
 }
 
@@ -255,7 +255,8 @@ void VelmoranEditor::updateTransportDisplay()
     if (processor.isCompilePending())
         setStatusText ("Status: Compiling...", juce::Colour (kBusy));
     else if (feedback.status == VelmoranProcessor::CompileFeedback::kKeptPrevious)
-        setStatusText ("Status: Using last valid result" + (unrecognised.isEmpty() ? juce::String() : " - Unrecognized: " + unrecognised),
+        setStatusText ("Status: Using last valid result" +
+                           (unrecognised.isEmpty() ? juce::String() : " - Unrecognized: " + unrecognised),
                        juce::Colour (kBusy));
     else if (feedback.status == VelmoranProcessor::CompileFeedback::kUnrecognisedTokens && unrecognised.isNotEmpty())
         setStatusText ("Status: Warning - Unrecognized: " + unrecognised, juce::Colour (kBusy));
@@ -332,7 +333,7 @@ void VelmoranEditor::setStatusText (const juce::String& text, juce::Colour colou
 void VelmoranEditor::showStatus (const juce::String& text, juce::Colour colour, int holdMs)
 {
     setStatusText (text, colour);
-    statusHoldUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32) holdMs;
+    statusHoldUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32)holdMs;
 }
 
 //==============================================================================
@@ -341,7 +342,7 @@ void VelmoranEditor::buttonClicked (juce::Button* button)
     if (button == &helpButton)
     {
         applyUpdateStatus();
-        helpComponent.setVisible (! helpComponent.isVisible());
+        helpComponent.setVisible (!helpComponent.isVisible());
         layoutChildren();
     }
     else if (button == &projectsButton)
@@ -358,7 +359,7 @@ void VelmoranEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &progressionPanelCloseButton)
     {
-        if (! isFollowerSharedEditingLocked())
+        if (!isFollowerSharedEditingLocked())
             submitProgression();
         progressionTextPanel.setVisible (false);
         layoutChildren();
@@ -374,7 +375,7 @@ void VelmoranEditor::toggleMoodGenerator()
     if (processor.getSyncMode() == InstanceSync::Mode::follower)
         return;
 
-    const auto visible = ! moodGenerator.isVisible();
+    const auto visible = !moodGenerator.isVisible();
     moodGenerator.setVisible (visible);
     writeDocument (&VelmoranProcessor::PersistentState::moodVisible, visible);
     layoutChildren();

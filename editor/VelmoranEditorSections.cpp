@@ -25,7 +25,7 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
     {
         const juce::ScopedLock lock (processor.stateLock);
         stored = processor.persistentState.selectedSectionViewIndex;
-        count = (int) processor.persistentState.sectionChain.sections.size();
+        count = (int)processor.persistentState.sectionChain.sections.size();
     }
 
     auto index = stored >= -1 ? juce::jmin (stored, count - 1) : -1;
@@ -40,7 +40,7 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
         processor.setSelectedSectionViewIndex (0);
         index = 0;
     }
-    else if (stored < -1 || index < 0 || index >= (int) chain.sections.size())
+    else if (stored < -1 || index < 0 || index >= (int)chain.sections.size())
     {
         processor.setSelectedSectionViewIndex (0);
         index = 0;
@@ -55,8 +55,8 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
     }
     updateSectionNameLabel();
 
-    if (applySelection && index >= 0 && index < (int) chain.sections.size())
-        processor.applySection (chain.sections[(size_t) index]);
+    if (applySelection && index >= 0 && index < (int)chain.sections.size())
+        processor.applySection (chain.sections[(size_t)index]);
 }
 
 void VelmoranEditor::updateSectionNameLabel()
@@ -65,8 +65,8 @@ void VelmoranEditor::updateSectionNameLabel()
     const auto hovered = sectionRow.hoveredChip;
     juce::String hoverText;
 
-    if (hovered >= 0 && hovered < (int) sections.size())
-        hoverText = SectionRowComponent::fullDisplayName (sections[(size_t) hovered].name, hovered);
+    if (hovered >= 0 && hovered < (int)sections.size())
+        hoverText = SectionRowComponent::fullDisplayName (sections[(size_t)hovered].name, hovered);
     else if (hovered == SectionRowComponent::kAddChip)
         hoverText = "Add empty section";
     else if (hovered == SectionRowComponent::kOverflowChip)
@@ -74,8 +74,8 @@ void VelmoranEditor::updateSectionNameLabel()
     sectionHoverLabel.setText (hoverText, juce::dontSendNotification);
 
     const auto selected = sectionRow.selectedIndex;
-    sectionNameLabel.setText (selected >= 0 && selected < (int) sections.size()
-                                  ? SectionRowComponent::fullDisplayName (sections[(size_t) selected].name, selected)
+    sectionNameLabel.setText (selected >= 0 && selected < (int)sections.size()
+                                  ? SectionRowComponent::fullDisplayName (sections[(size_t)selected].name, selected)
                                   : juce::String(),
                               juce::dontSendNotification);
 }

@@ -66,13 +66,15 @@ void VelmoranEditor::handlePianoRollSizeChanged()
         pianoRoll.setBounds (pianoRoll.getX(), pianoRoll.getY(), width, juce::jmax (rollHeight, viewHeight));
 
     if (pianoRollViewport.getViewedComponent() != nullptr)
-        pianoRollViewport.setViewPosition (0, atBottom ? juce::jmax (overflow, 0) : juce::jlimit (0, juce::jmax (overflow, 0), viewY));
+        pianoRollViewport.setViewPosition (0, atBottom ? juce::jmax (overflow, 0)
+                                                       : juce::jlimit (0, juce::jmax (overflow, 0), viewY));
 
     double ticks = 0.0;
     for (const auto& chord : pianoRoll.chords)
         ticks += chord.durationTicks;
     const auto bars = ticks / PianoRollComponent::kTicksPerBar;
-    pianoRollLabel.setText ("Piano Roll | " + (pianoRoll.chords.empty() || bars <= 0.0 ? juce::String ("0 bars")
-                                                                                      : PianoRollComponent::formatBarsForDisplay (bars)),
+    pianoRollLabel.setText ("Piano Roll | " + (pianoRoll.chords.empty() || bars <= 0.0
+                                                   ? juce::String ("0 bars")
+                                                   : PianoRollComponent::formatBarsForDisplay (bars)),
                             juce::dontSendNotification);
 }

@@ -73,7 +73,7 @@ juce::Rectangle<int> HelpDialog::boxBounds (int width, int height)
     const auto availableHeight = juce::jmax (0, height - 2 * margin);
     const auto boxWidth = juce::jmin (availableWidth, 880);
     const auto boxHeight = juce::jmin (availableHeight, 680);
-    return { margin + (availableWidth - boxWidth) / 2, margin + (availableHeight - boxHeight) / 2, boxWidth, boxHeight };
+    return {margin + (availableWidth - boxWidth) / 2, margin + (availableHeight - boxHeight) / 2, boxWidth, boxHeight};
 }
 
 void HelpDialog::paint (juce::Graphics& g)
@@ -90,14 +90,13 @@ void HelpDialog::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (kTextColour));
     g.setFont (juce::Font (22.0f, juce::Font::bold));
-    g.drawFittedText ("Help & Privacy", box.withHeight (kHeaderHeight).withTrimmedLeft (25), juce::Justification::centredLeft, 1);
+    g.drawFittedText ("Help & Privacy", box.withHeight (kHeaderHeight).withTrimmedLeft (25),
+                      juce::Justification::centredLeft, 1);
 
     g.setColour (juce::Colour (kMutedTextColour));
     g.setFont (juce::Font (12.0f));
-    g.drawFittedText ("v" + config.version,
-                      box.withTrimmedTop (box.getHeight() - kFooterHeight).reduced (25, 0),
-                      juce::Justification::centredRight,
-                      1);
+    g.drawFittedText ("v" + config.version, box.withTrimmedTop (box.getHeight() - kFooterHeight).reduced (25, 0),
+                      juce::Justification::centredRight, 1);
 
     g.setColour (juce::Colour (kBorderColour));
     g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 6.0f, 1.0f);
@@ -105,7 +104,7 @@ void HelpDialog::paint (juce::Graphics& g)
 
 bool HelpDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown())
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && !key.getModifiers().isAnyModifierKeyDown())
     {
         close();
         return true;
@@ -121,9 +120,7 @@ void HelpDialog::resized()
 
     const auto header = juce::jmin (kHeaderHeight, box.getHeight());
     const auto footer = juce::jmin (kFooterHeight, box.getHeight() - header);
-    viewport.setBounds (box.getX() + 10,
-                        box.getY() + header + 10,
-                        juce::jmax (0, box.getWidth() - 20),
+    viewport.setBounds (box.getX() + 10, box.getY() + header + 10, juce::jmax (0, box.getWidth() - 20),
                         juce::jmax (0, box.getHeight() - header - footer - 20));
     content.layout (juce::jmax (1, viewport.getWidth() - 12));
     repaint();

@@ -51,9 +51,9 @@ public:
 
         juce::String latestVersion; // not empty while an update is available
         juce::String instanceId;
-        juce::HyperlinkButton updateLink { "Download update", {} };
+        juce::HyperlinkButton updateLink{"Download update", {}};
         juce::ToggleButton telemetryToggle;
-        juce::TextButton copyIdButton { "Copy ID" };
+        juce::TextButton copyIdButton{"Copy ID"};
         juce::Label instanceIdLabel;
 
     private:
@@ -84,11 +84,11 @@ private:
     HelpDialogConfig config;
 
 public:
-    Content content { *this };
+    Content content{*this};
 
 private:
     juce::Viewport viewport;
-    juce::TextButton closeButton { "Close" };
+    juce::TextButton closeButton{"Close"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpDialog)
 };

@@ -4,11 +4,11 @@ namespace tarvik
 {
 namespace
 {
-const juce::Colour kScrimColour { 0xd8070911 };
-const juce::Colour kDialogColour { 0xff181926 };
-const juce::Colour kHeaderColour { 0xff1e2030 };
-const juce::Colour kBorderColour { 0xff5b6078 };
-const juce::Colour kTextColour { 0xffcad3f5 };
+const juce::Colour kScrimColour{0xd8070911};
+const juce::Colour kDialogColour{0xff181926};
+const juce::Colour kHeaderColour{0xff1e2030};
+const juce::Colour kBorderColour{0xff5b6078};
+const juce::Colour kTextColour{0xffcad3f5};
 
 constexpr int kBoxWidth = 520;
 constexpr int kBoxHeight = 314;
@@ -26,8 +26,8 @@ SupportDialog::SupportDialog (Config dialogConfig) : config (std::move (dialogCo
     includeProjectToggle.setButtonText (config.projectToggleLabel);
     cancelButton.onClick = [this] { dismiss(); };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &emailEditor, &descriptionEditor, &includeProjectToggle,
-                                                                 &cancelButton, &sendButton })
+    for (auto* child : std::initializer_list<juce::Component*>{&emailEditor, &descriptionEditor, &includeProjectToggle,
+                                                               &cancelButton, &sendButton})
         addAndMakeVisible (child);
 }
 
@@ -56,7 +56,8 @@ void SupportDialog::dismiss()
 juce::Rectangle<int> SupportDialog::getDialogBounds() const
 {
     const auto area = getLocalBounds().reduced (8);
-    return area.withSizeKeepingCentre (juce::jmin (area.getWidth(), kBoxWidth), juce::jmin (area.getHeight(), kBoxHeight));
+    return area.withSizeKeepingCentre (juce::jmin (area.getWidth(), kBoxWidth),
+                                       juce::jmin (area.getHeight(), kBoxHeight));
 }
 
 void SupportDialog::paint (juce::Graphics& g)
@@ -67,14 +68,12 @@ void SupportDialog::paint (juce::Graphics& g)
     g.setColour (kDialogColour);
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (kHeaderColour);
-    g.fillRect (box.withHeight ((float) kHeaderHeight));
+    g.fillRect (box.withHeight ((float)kHeaderHeight));
 
     g.setColour (kTextColour);
     g.setFont (juce::Font (20.0f, juce::Font::bold));
-    g.drawFittedText ("Contact support",
-                      getDialogBounds().withHeight (kHeaderHeight).reduced (16, 0),
-                      juce::Justification::centredLeft,
-                      1);
+    g.drawFittedText ("Contact support", getDialogBounds().withHeight (kHeaderHeight).reduced (16, 0),
+                      juce::Justification::centredLeft, 1);
 
     g.setColour (kBorderColour);
     g.drawRoundedRectangle (box, 6.0f, 2.0f);

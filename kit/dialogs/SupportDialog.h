@@ -50,8 +50,8 @@ private:
     juce::TextEditor emailEditor;
     juce::TextEditor descriptionEditor;
     juce::ToggleButton includeProjectToggle;
-    juce::TextButton cancelButton { "Cancel" };
-    juce::TextButton sendButton { "Send to TARVIK" };
+    juce::TextButton cancelButton{"Cancel"};
+    juce::TextButton sendButton{"Send to TARVIK"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SupportDialog)
 };

@@ -8,8 +8,8 @@ namespace tarvik
 {
 namespace
 {
-const juce::Identifier kSection { "ui" };
-const juce::Identifier kScaleKey { "scale" };
+const juce::Identifier kSection{"ui"};
+const juce::Identifier kScaleKey{"scale"};
 
 constexpr int kMenuItemHeight = 24;
 
@@ -25,16 +25,10 @@ int atLeastOne (double value)
 }
 } // namespace
 
-EditorScaling::EditorScaling (juce::Component& editorToScale,
-                              juce::ComponentBoundsConstrainer& editorConstrainer,
-                              const juce::String& storeName,
-                              EditorScalingConfig scalingConfig)
-    : editor (editorToScale),
-      constrainer (editorConstrainer),
-      settings (storeName),
-      config (scalingConfig),
-      logicalWidth (scalingConfig.baseWidth),
-      logicalHeight (scalingConfig.baseHeight)
+EditorScaling::EditorScaling (juce::Component& editorToScale, juce::ComponentBoundsConstrainer& editorConstrainer,
+                              const juce::String& storeName, EditorScalingConfig scalingConfig)
+    : editor (editorToScale), constrainer (editorConstrainer), settings (storeName), config (scalingConfig),
+      logicalWidth (scalingConfig.baseWidth), logicalHeight (scalingConfig.baseHeight)
 {
     currentScale = settings.getDoubleProperty (kSection, kScaleKey, config.defaultScale);
 
@@ -59,23 +53,22 @@ EditorScaling::~EditorScaling()
 void EditorScaling::start()
 {
     ready = true;
-    constrainer.setFixedAspectRatio (config.useLogicalSize
-                                         ? 0.0
-                                         : juce::jmax (0.0, (double) config.baseWidth / (double) config.baseHeight));
+    constrainer.setFixedAspectRatio (
+        config.useLogicalSize ? 0.0 : juce::jmax (0.0, (double)config.baseWidth / (double)config.baseHeight));
     applyScale (currentScale);
     startTimer (kSaveIntervalMs);
 }
 
 void EditorScaling::applyScale (double scale)
 {
-    if (! ready)
+    if (!ready)
         return;
 
     const auto wasApplying = applying;
     applying = true;
 
     // Above the maximum is treated as damage, not as a wish for the largest size.
-    if (! std::isfinite (scale) || scale <= 0.0 || scale > config.maxScale)
+    if (!std::isfinite (scale) || scale <= 0.0 || scale > config.maxScale)
         scale = config.defaultScale;
 
     currentScale = juce::jlimit (config.minScale, config.maxScale, scale);
@@ -88,7 +81,7 @@ void EditorScaling::applyScale (double scale)
 
     editor.setSize (atLeastOne (logicalWidth * currentScale), atLeastOne (logicalHeight * currentScale));
 
-    currentScale = (double) editor.getWidth() / (double) config.baseWidth;
+    currentScale = (double)editor.getWidth() / (double)config.baseWidth;
     setButtonText ("UI " + juce::String (roundHalfEven (currentScale * 100.0)) + "%");
 
     dirty = true;
@@ -99,14 +92,13 @@ void EditorScaling::applyScale (double scale)
 juce::PopupMenu EditorScaling::createPresetMenu() const
 {
     // Within half a logical pixel of the canvas width counts as the preset.
-    const auto tolerance = 0.5 / (double) config.baseWidth + 1.0e-9;
+    const auto tolerance = 0.5 / (double)config.baseWidth + 1.0e-9;
     juce::PopupMenu menu;
 
     for (const auto percent : EditorScalingPolicy::presets)
     {
         const auto scale = percent / 100.0;
-        menu.addItem (kFirstPresetItemId + percent,
-                      juce::String (percent) + "%",
+        menu.addItem (kFirstPresetItemId + percent, juce::String (percent) + "%",
                       config.minScale <= scale && scale <= config.maxScale,
                       std::abs (currentScale - scale) <= tolerance);
     }
@@ -119,21 +111,18 @@ void EditorScaling::showMenu()
     auto menu = createPresetMenu();
 
     auto& current = getLookAndFeel();
-    for (const auto colourId : { juce::PopupMenu::backgroundColourId,
-                                 juce::PopupMenu::textColourId,
-                                 juce::PopupMenu::headerTextColourId,
-                                 juce::PopupMenu::highlightedBackgroundColourId,
-                                 juce::PopupMenu::highlightedTextColourId })
+    for (const auto colourId :
+         {juce::PopupMenu::backgroundColourId, juce::PopupMenu::textColourId, juce::PopupMenu::headerTextColourId,
+          juce::PopupMenu::highlightedBackgroundColourId, juce::PopupMenu::highlightedTextColourId})
         menuLookAndFeel.setColour (colourId, current.findColour (colourId));
 
     menuLookAndFeel.font = current.getPopupMenuFont();
     menu.setLookAndFeel (&menuLookAndFeel);
     menuOpen = true;
 
-    const auto options = PopupMenuPlacement::placeWithinEditor (juce::PopupMenu::Options()
-                                                                    .withTargetComponent (this)
-                                                                    .withMaximumNumColumns (1)
-                                                                    .withStandardItemHeight (kMenuItemHeight));
+    const auto options = PopupMenuPlacement::placeWithinEditor (
+        juce::PopupMenu::Options().withTargetComponent (this).withMaximumNumColumns (1).withStandardItemHeight (
+            kMenuItemHeight));
 
     menu.showMenuAsync (options,
                         [safeThis = juce::WeakReference<EditorScaling> (this)] (int itemId)
@@ -167,7 +156,7 @@ void EditorScaling::flushSettings()
 
 void EditorScaling::timerCallback()
 {
-    if (juce::Time::getMillisecondCounter() - lastChangeMs >= (juce::uint32) kSaveIntervalMs)
+    if (juce::Time::getMillisecondCounter() - lastChangeMs >= (juce::uint32)kSaveIntervalMs)
         flushSettings();
 }
 

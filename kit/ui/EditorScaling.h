@@ -22,7 +22,7 @@ struct EditorScalingConfig
 namespace EditorScalingPolicy
 {
 /** The preset menu's scales in percent, in menu order. */
-inline constexpr std::array<int, 8> presets { 75, 90, 100, 115, 125, 150, 175, 200 };
+inline constexpr std::array<int, 8> presets{75, 90, 100, 115, 125, 150, 175, 200};
 } // namespace EditorScalingPolicy
 
 /**
@@ -42,16 +42,14 @@ public:
     public:
         juce::Font getPopupMenuFont() override { return font; }
 
-        juce::Font font { 14.0f };
+        juce::Font font{14.0f};
     };
 
     static constexpr int kSaveIntervalMs = 250;
     static constexpr int kFirstPresetItemId = 1000;
 
-    EditorScaling (juce::Component& editorToScale,
-                   juce::ComponentBoundsConstrainer& editorConstrainer,
-                   const juce::String& storeName,
-                   EditorScalingConfig config);
+    EditorScaling (juce::Component& editorToScale, juce::ComponentBoundsConstrainer& editorConstrainer,
+                   const juce::String& storeName, EditorScalingConfig config);
     ~EditorScaling() override;
 
     /** The editor's start-up step, after the button is in place: from here on scales are

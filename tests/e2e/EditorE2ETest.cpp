@@ -33,17 +33,17 @@ struct Probe
 };
 
 constexpr Probe kLayoutProbes[] = {
-    { "background between title and header buttons", 200, 30, kBackground },
-    { "header divider", 300, 55, kOutline },
-    { "sections card outline", 200, 104, kOutline },
-    { "sections card, under the section name", 100, 189, kCard },
-    { "output card", 372, 120, kCard },
-    { "arrangement card outline", 300, 198, kOutline },
-    { "arrangement card, under the knobs", 300, 282, kCard },
-    { "piano roll border", 300, 294, kOutline },
-    { "status card outline", 300, 814, kOutline },
-    { "status card, between hover text and scale button", 496, 828, kCard },
-    { "background under the status card", 300, 850, kBackground },
+    {"background between title and header buttons", 200, 30, kBackground},
+    {"header divider", 300, 55, kOutline},
+    {"sections card outline", 200, 104, kOutline},
+    {"sections card, under the section name", 100, 189, kCard},
+    {"output card", 372, 120, kCard},
+    {"arrangement card outline", 300, 198, kOutline},
+    {"arrangement card, under the knobs", 300, 282, kCard},
+    {"piano roll border", 300, 294, kOutline},
+    {"status card outline", 300, 814, kOutline},
+    {"status card, between hover text and scale button", 496, 828, kCard},
+    {"background under the status card", 300, 850, kBackground},
 };
 
 bool hasDisplay()
@@ -83,7 +83,7 @@ juce::Image readPpm (const std::filesystem::path& file)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
-            unsigned char rgb[3] {};
+            unsigned char rgb[3]{};
             in.read (reinterpret_cast<char*> (rgb), 3);
             image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
         }
@@ -95,8 +95,8 @@ bool near (juce::Colour actual, uint32_t rgb)
 {
     const auto expected = juce::Colour (0xFF000000 | rgb);
     const auto close = [] (int a, int b) { return std::abs (a - b) <= 3; };
-    return close (actual.getRed(), expected.getRed()) && close (actual.getGreen(), expected.getGreen())
-           && close (actual.getBlue(), expected.getBlue());
+    return close (actual.getRed(), expected.getRed()) && close (actual.getGreen(), expected.getGreen()) &&
+           close (actual.getBlue(), expected.getBlue());
 }
 
 // The played note passed through on channel 16, as the plug-in does with incoming MIDI.
@@ -112,7 +112,7 @@ bool passesThrough (TestHost& host, int note)
 
 TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
 {
-    if (! hasDisplay())
+    if (!hasDisplay())
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
 
     acknowledgeWelcome();
@@ -152,7 +152,7 @@ TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
 
 TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
 {
-    if (! hasDisplay())
+    if (!hasDisplay())
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
 
     std::filesystem::remove_all (std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK");
@@ -173,7 +173,7 @@ TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
 
 TEST (Editor, ClosesWhileTheHostPlays)
 {
-    if (! hasDisplay())
+    if (!hasDisplay())
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
 
     acknowledgeWelcome();

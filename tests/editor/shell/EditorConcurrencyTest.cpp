@@ -27,15 +27,15 @@ TEST (EditorConcurrency, RefreshesWhileTheHostPlaysAndTheCompileThreadPublishes)
     head.setPlaying (0.0);
     processor.setPlayHead (&head);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<int> notesOn { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> notesOn{0};
     std::thread audio (
         [&]
         {
             juce::AudioBuffer<float> buffer (0, blockSize);
             juce::MidiBuffer midi;
-            for (double ppq = 0.0; ! stop.load(); ppq += blockSize / sampleRate * 2.0)
+            for (double ppq = 0.0; !stop.load(); ppq += blockSize / sampleRate * 2.0)
             {
                 head.setPlaying (ppq);
                 midi.clear();
@@ -49,36 +49,36 @@ TEST (EditorConcurrency, RefreshesWhileTheHostPlaysAndTheCompileThreadPublishes)
         });
 
     // The host saves the session now and then, and restores it once in a while.
-    std::atomic<int> saves { 0 };
+    std::atomic<int> saves{0};
     std::thread host (
         [&]
         {
             juce::MemoryBlock state;
-            while (! stop.load())
+            while (!stop.load())
             {
                 state.reset();
                 processor.getStateInformation (state);
                 if (++saves % 8 == 0)
-                    processor.setStateInformation (state.getData(), (int) state.getSize());
+                    processor.setStateInformation (state.getData(), (int)state.getSize());
                 std::this_thread::sleep_for (std::chrono::milliseconds (15));
             }
         });
 
     // The editor's own kind of edits, each asking the compile thread for a new bank, while the
     // refresh timer keeps pulling the processor's state into the widgets.
-    const juce::StringArray progressions { "C Am F G", "Dm7 G7 Cmaj7 A7", "F G Em Am:0.5 E7:0.5" };
+    const juce::StringArray progressions{"C Am F G", "Dm7 G7 Cmaj7 A7", "F G Em Am:0.5 E7:0.5"};
     auto chain = processor.getSectionChain();
     for (int round = 0; round < 24; ++round)
     {
-        chain.sections[(size_t) (round % 3)].progression = progressions[round % progressions.size()];
+        chain.sections[(size_t)(round % 3)].progression = progressions[round % progressions.size()];
         processor.setSectionChain (chain);
-        processor.applySection (chain.sections[(size_t) (round % 3)]);
+        processor.applySection (chain.sections[(size_t)(round % 3)]);
         processor.setSelectedSectionViewIndex (round % 3);
         editor.moodGenerator.onSettingsChanged(); // the editor's own document writes
         runMessagesFor (40);
     }
 
-    ASSERT_TRUE (waitUntil ([&] { return ! processor.isCompilePending(); }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return !processor.isCompilePending(); }, 5000));
     runMessagesFor (100);
     stop = true;
     audio.join();

@@ -28,8 +28,8 @@ std::vector<ChannelNote> notesOf (const juce::MidiBuffer& midi, bool on)
     for (const auto metadata : midi)
     {
         const auto message = metadata.getMessage();
-        if ((on && message.isNoteOn()) || (! on && message.isNoteOff()))
-            notes.push_back ({ message.getChannel(), message.getNoteNumber() });
+        if ((on && message.isNoteOn()) || (!on && message.isNoteOff()))
+            notes.push_back ({message.getChannel(), message.getNoteNumber()});
     }
     std::sort (notes.begin(), notes.end());
     return notes;
@@ -50,29 +50,43 @@ TEST (EditorConstruction, EveryChildHasItsTextColoursAndStartVisibility)
     auto& editor = *fixture.editor;
 
     const std::pair<juce::Button*, const char*> buttons[] = {
-        { &editor.helpButton, "?" },           { &editor.moodGeneratorButton, "Mood Generator" },
-        { &editor.chordJsonButton, "{}" },     { &editor.projectsButton, "Projects" },
-        { &editor.allVoiceTab, "All" },        { &editor.bassVoiceTab, "Bass" },
-        { &editor.bodyVoiceTab, "Body" },      { &editor.shimmerVoiceTab, "Shimmer" },
-        { &editor.bassAddOctaveButton, "+Oct" }, { &editor.bassAddFifthButton, "+5th" },
-        { &editor.bodyAddRootButton, "Root" }, { &editor.bodyAddFifthButton, "5th" },
-        { &editor.bodyWithShimmerButton, "Shimmer" }, { &editor.shimmerLaneOffButton, "Off" },
-        { &editor.shimmerLaneTopButton, "Top" }, { &editor.shimmerLaneColorButton, "Color" },
-        { &editor.shimmerLaneHaloButton, "Halo" }, { &editor.legatoButton, "Legato" },
-        { &editor.allOutputPill, "All" },      { &editor.bassOutputPill, "Bass" },
-        { &editor.bodyOutputPill, "Body" },    { &editor.shimmerOutputPill, "Shimmer" },
-        { &editor.syncOffButton, "Off" },      { &editor.syncLeaderButton, "Leader" },
-        { &editor.syncFollowerButton, "Follower" }, { &editor.autoAdvanceButton, "Auto-Advance" },
-        { &editor.progressionPanelCloseButton, "Close" }, { editor.editorScaling.get(), "UI 100%" },
+        {&editor.helpButton, "?"},
+        {&editor.moodGeneratorButton, "Mood Generator"},
+        {&editor.chordJsonButton, "{}"},
+        {&editor.projectsButton, "Projects"},
+        {&editor.allVoiceTab, "All"},
+        {&editor.bassVoiceTab, "Bass"},
+        {&editor.bodyVoiceTab, "Body"},
+        {&editor.shimmerVoiceTab, "Shimmer"},
+        {&editor.bassAddOctaveButton, "+Oct"},
+        {&editor.bassAddFifthButton, "+5th"},
+        {&editor.bodyAddRootButton, "Root"},
+        {&editor.bodyAddFifthButton, "5th"},
+        {&editor.bodyWithShimmerButton, "Shimmer"},
+        {&editor.shimmerLaneOffButton, "Off"},
+        {&editor.shimmerLaneTopButton, "Top"},
+        {&editor.shimmerLaneColorButton, "Color"},
+        {&editor.shimmerLaneHaloButton, "Halo"},
+        {&editor.legatoButton, "Legato"},
+        {&editor.allOutputPill, "All"},
+        {&editor.bassOutputPill, "Bass"},
+        {&editor.bodyOutputPill, "Body"},
+        {&editor.shimmerOutputPill, "Shimmer"},
+        {&editor.syncOffButton, "Off"},
+        {&editor.syncLeaderButton, "Leader"},
+        {&editor.syncFollowerButton, "Follower"},
+        {&editor.autoAdvanceButton, "Auto-Advance"},
+        {&editor.progressionPanelCloseButton, "Close"},
+        {editor.editorScaling.get(), "UI 100%"},
     };
     for (const auto& [button, text] : buttons)
         EXPECT_EQ (button->getButtonText(), juce::String (text));
 
     const std::pair<juce::Label*, const char*> labels[] = {
-        { &editor.brandLabel, "TARVIK" },  { &editor.titleLabel, "VELMORAN" }, { &editor.keyLabel, "Key:" },
-        { &editor.scaleLabel, "Scale:" },  { &editor.bpmLabel, "BPM:" },       { &editor.syncLabel, "Sync:" },
-        { &editor.outputsLabel, "Outputs" }, { &editor.channelOneLabel, "Ch 1" }, { &editor.statusLabel, "Status: Idle" },
-        { &editor.sectionsLabel, "Sections" },
+        {&editor.brandLabel, "TARVIK"},      {&editor.titleLabel, "VELMORAN"},  {&editor.keyLabel, "Key:"},
+        {&editor.scaleLabel, "Scale:"},      {&editor.bpmLabel, "BPM:"},        {&editor.syncLabel, "Sync:"},
+        {&editor.outputsLabel, "Outputs"},   {&editor.channelOneLabel, "Ch 1"}, {&editor.statusLabel, "Status: Idle"},
+        {&editor.sectionsLabel, "Sections"},
     };
     for (const auto& [label, text] : labels)
         EXPECT_EQ (label->getText(), juce::String (text));
@@ -98,15 +112,16 @@ TEST (EditorConstruction, EveryChildHasItsTextColoursAndStartVisibility)
     EXPECT_EQ (colourOf (*editor.editorScaling, juce::TextButton::textColourOffId),
                colourOf (editor.projectsButton, juce::TextButton::textColourOffId));
 
-    for (auto* hidden : std::initializer_list<juce::Component*> {
+    for (auto* hidden : std::initializer_list<juce::Component*>{
              &editor.progressionTextPanel, &editor.modalScrim, &editor.chordEditPopover, &editor.confirmationDialog,
              &editor.sectionRenameDialog, &editor.helpComponent, editor.supportDialog.get(),
-             editor.chordJsonOverlay.get(), &editor.projectLibrary, &editor.moodGenerator })
+             editor.chordJsonOverlay.get(), &editor.projectLibrary, &editor.moodGenerator})
         EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
 
     // The first-added children lie in front of the controls added after them.
     auto& wrapper = editor.contentWrapper;
-    EXPECT_GT (wrapper.getIndexOfChildComponent (&editor.brandLabel), wrapper.getIndexOfChildComponent (&editor.sectionRow));
+    EXPECT_GT (wrapper.getIndexOfChildComponent (&editor.brandLabel),
+               wrapper.getIndexOfChildComponent (&editor.sectionRow));
     EXPECT_GT (wrapper.getIndexOfChildComponent (&editor.chordEditPopover),
                wrapper.getIndexOfChildComponent (&editor.pianoRollViewport));
     EXPECT_EQ (editor.popupHost.getParentComponent(), &wrapper);
@@ -122,7 +137,7 @@ TEST (EditorConstruction, TheFirstRefreshShowsTheDocumentsKeyScaleTempoAndChords
 {
     EditorFixture fixture (3);
     auto& editor = *fixture.editor;
-    ASSERT_TRUE (waitUntil ([&] { return ! fixture.processor->isCompilePending(); }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return !fixture.processor->isCompilePending(); }, 5000));
 
     editor.timerCallback (VelmoranEditor::kRefreshTimerId);
 
@@ -138,7 +153,8 @@ TEST (EditorConstruction, TheFirstRefreshShowsTheDocumentsKeyScaleTempoAndChords
 
     // The Section parameter's last step, set by the host, shows as Auto-Advance.
     for (auto* parameter : fixture.processor->getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == "activeSection")
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+            withId != nullptr && withId->paramID == "activeSection")
             withId->setValueNotifyingHost (1.0f);
     editor.timerCallback (VelmoranEditor::kRefreshTimerId);
     EXPECT_TRUE (editor.autoAdvanceButton.getToggleState());
@@ -171,12 +187,12 @@ TEST (EditorConstruction, AFullDocumentIsShownAsStored)
         auto& document = processor->persistentState;
         document.selectedArrangementVoiceTab = 7; // outside 0..2: the Body tab
         document.moodVisible = true;
-        document.moodId = 4;                      // Desert
-        document.moodKeyId = 5;                   // E
-        document.moodBars = 0;                    // unset: the mood's own suggestion
+        document.moodId = 4;    // Desert
+        document.moodKeyId = 5; // E
+        document.moodBars = 0;  // unset: the mood's own suggestion
         document.moodTritone = true;
         document.arrangeBassAddOctave = true;
-        document.bassOctave = 9;                  // shown limited to +4
+        document.bassOctave = 9; // shown limited to +4
         processor->rebuildStateTreeLocked();
     }
     processor->setSelectedSectionViewIndex (31);
@@ -210,9 +226,9 @@ TEST (EditorConstruction, ClosingTheEditorEndsASoundingPreview)
     processor.prepareToPlay (48000.0, 512);
 
     // A chord auditioned from the editor, sounding in the plug-in's output.
-    processor.publishPreviewCommand ({ { 1, 60 }, { 1, 64 }, { 2, 48 } }, 100, false);
+    processor.publishPreviewCommand ({{1, 60}, {1, 64}, {2, 48}}, 100, false);
     const auto started = notesOf (runBlock (processor), true);
-    ASSERT_EQ (started, (std::vector<ChannelNote> { { 1, 60 }, { 1, 64 }, { 2, 48 } }));
+    ASSERT_EQ (started, (std::vector<ChannelNote>{{1, 60}, {1, 64}, {2, 48}}));
 
     fixture.closeEditor();
 
@@ -245,56 +261,56 @@ TEST (EditorConstruction, EveryCallbackOfTheChildrenIsWired)
     auto& popover = e.chordEditPopover;
 
     const std::pair<const char*, bool> callbacks[] = {
-        { "popover onCancel", popover.onCancel != nullptr },
-        { "popover onApply", popover.onApply != nullptr },
-        { "popover onInsert", popover.onInsert != nullptr },
-        { "popover onDraftChanged", popover.onDraftChanged != nullptr },
-        { "popover onPreviewStart", popover.onPreviewStart != nullptr },
-        { "popover onPreviewStop", popover.onPreviewStop != nullptr },
-        { "popover onUndoRedo", popover.onUndoRedo != nullptr },
-        { "popover onModeChanged", popover.onModeChanged != nullptr },
-        { "confirmation onClosed", e.confirmationDialog.onClosed != nullptr },
-        { "rename onRename", e.sectionRenameDialog.onRename != nullptr },
-        { "rename onStatus", e.sectionRenameDialog.onStatus != nullptr },
-        { "rename onClosed", e.sectionRenameDialog.onClosed != nullptr },
-        { "bass octave knob", e.bassOctaveKnob.onRightClick != nullptr },
-        { "body octave knob", e.bodyOctaveKnob.onRightClick != nullptr },
-        { "shimmer octave knob", e.shimmerOctaveKnob.onRightClick != nullptr },
-        { "body voicing knob", e.bodyVoicingKnob.onRightClick != nullptr },
-        { "shimmer voicing knob", e.shimmerVoicingKnob.onRightClick != nullptr },
-        { "output knob", e.outputLayerKnob.onRightClick != nullptr },
-        { "roll onChordMouseDown", roll.onChordMouseDown != nullptr },
-        { "roll onChordDrag", roll.onChordDrag != nullptr },
-        { "roll onChordMouseUp", roll.onChordMouseUp != nullptr },
-        { "roll onHoverChanged", roll.onHoverChanged != nullptr },
-        { "roll onRightClick", roll.onRightClick != nullptr },
-        { "roll onEmptyClick", roll.onEmptyClick != nullptr },
-        { "roll onAddChordColumnClick", roll.onAddChordColumnClick != nullptr },
-        { "roll onAddColumnHoverChanged", roll.onAddColumnHoverChanged != nullptr },
-        { "roll onSizeChanged", roll.onSizeChanged != nullptr },
-        { "mood onClose", e.moodGenerator.onClose != nullptr },
-        { "mood onSettingsChanged", e.moodGenerator.onSettingsChanged != nullptr },
-        { "mood onGenerated", e.moodGenerator.onGenerated != nullptr },
-        { "help onClose", e.helpComponent.onClose != nullptr },
-        { "help onTelemetryToggled", e.helpComponent.onTelemetryToggled != nullptr },
-        { "help onContactSupport", e.helpComponent.onContactSupport != nullptr },
-        { "support projectJsonProvider", e.supportDialog->projectJsonProvider != nullptr },
-        { "support onDismiss", e.supportDialog->onDismiss != nullptr },
-        { "welcome onContinue", e.welcomeDialog->onContinue != nullptr },
-        { "presets onApplyPreset", e.chordJsonOverlay->onApplyPreset != nullptr },
-        { "presets onApplyPresets", e.chordJsonOverlay->onApplyPresets != nullptr },
-        { "presets onClosed", e.chordJsonOverlay->onClosed != nullptr },
-        { "projects onSave", e.projectLibrary.onSave != nullptr },
-        { "projects onLoad", e.projectLibrary.onLoad != nullptr },
-        { "projects onDelete", e.projectLibrary.onDelete != nullptr },
-        { "projects onOpenFolder", e.projectLibrary.onOpenFolder != nullptr },
-        { "auto-advance onClick", e.autoAdvanceButton.onClick != nullptr },
-        { "row onSectionSelected", row.onSectionSelected != nullptr },
-        { "row onHoverChanged", row.onHoverChanged != nullptr },
-        { "row onSectionContextMenu", row.onSectionContextMenu != nullptr },
-        { "row onAddSection", row.onAddSection != nullptr },
-        { "row onSectionsReordered", row.onSectionsReordered != nullptr },
-        { "scale button onClick", e.editorScaling->onClick != nullptr },
+        {"popover onCancel", popover.onCancel != nullptr},
+        {"popover onApply", popover.onApply != nullptr},
+        {"popover onInsert", popover.onInsert != nullptr},
+        {"popover onDraftChanged", popover.onDraftChanged != nullptr},
+        {"popover onPreviewStart", popover.onPreviewStart != nullptr},
+        {"popover onPreviewStop", popover.onPreviewStop != nullptr},
+        {"popover onUndoRedo", popover.onUndoRedo != nullptr},
+        {"popover onModeChanged", popover.onModeChanged != nullptr},
+        {"confirmation onClosed", e.confirmationDialog.onClosed != nullptr},
+        {"rename onRename", e.sectionRenameDialog.onRename != nullptr},
+        {"rename onStatus", e.sectionRenameDialog.onStatus != nullptr},
+        {"rename onClosed", e.sectionRenameDialog.onClosed != nullptr},
+        {"bass octave knob", e.bassOctaveKnob.onRightClick != nullptr},
+        {"body octave knob", e.bodyOctaveKnob.onRightClick != nullptr},
+        {"shimmer octave knob", e.shimmerOctaveKnob.onRightClick != nullptr},
+        {"body voicing knob", e.bodyVoicingKnob.onRightClick != nullptr},
+        {"shimmer voicing knob", e.shimmerVoicingKnob.onRightClick != nullptr},
+        {"output knob", e.outputLayerKnob.onRightClick != nullptr},
+        {"roll onChordMouseDown", roll.onChordMouseDown != nullptr},
+        {"roll onChordDrag", roll.onChordDrag != nullptr},
+        {"roll onChordMouseUp", roll.onChordMouseUp != nullptr},
+        {"roll onHoverChanged", roll.onHoverChanged != nullptr},
+        {"roll onRightClick", roll.onRightClick != nullptr},
+        {"roll onEmptyClick", roll.onEmptyClick != nullptr},
+        {"roll onAddChordColumnClick", roll.onAddChordColumnClick != nullptr},
+        {"roll onAddColumnHoverChanged", roll.onAddColumnHoverChanged != nullptr},
+        {"roll onSizeChanged", roll.onSizeChanged != nullptr},
+        {"mood onClose", e.moodGenerator.onClose != nullptr},
+        {"mood onSettingsChanged", e.moodGenerator.onSettingsChanged != nullptr},
+        {"mood onGenerated", e.moodGenerator.onGenerated != nullptr},
+        {"help onClose", e.helpComponent.onClose != nullptr},
+        {"help onTelemetryToggled", e.helpComponent.onTelemetryToggled != nullptr},
+        {"help onContactSupport", e.helpComponent.onContactSupport != nullptr},
+        {"support projectJsonProvider", e.supportDialog->projectJsonProvider != nullptr},
+        {"support onDismiss", e.supportDialog->onDismiss != nullptr},
+        {"welcome onContinue", e.welcomeDialog->onContinue != nullptr},
+        {"presets onApplyPreset", e.chordJsonOverlay->onApplyPreset != nullptr},
+        {"presets onApplyPresets", e.chordJsonOverlay->onApplyPresets != nullptr},
+        {"presets onClosed", e.chordJsonOverlay->onClosed != nullptr},
+        {"projects onSave", e.projectLibrary.onSave != nullptr},
+        {"projects onLoad", e.projectLibrary.onLoad != nullptr},
+        {"projects onDelete", e.projectLibrary.onDelete != nullptr},
+        {"projects onOpenFolder", e.projectLibrary.onOpenFolder != nullptr},
+        {"auto-advance onClick", e.autoAdvanceButton.onClick != nullptr},
+        {"row onSectionSelected", row.onSectionSelected != nullptr},
+        {"row onHoverChanged", row.onHoverChanged != nullptr},
+        {"row onSectionContextMenu", row.onSectionContextMenu != nullptr},
+        {"row onAddSection", row.onAddSection != nullptr},
+        {"row onSectionsReordered", row.onSectionsReordered != nullptr},
+        {"scale button onClick", e.editorScaling->onClick != nullptr},
     };
     for (const auto& [name, wired] : callbacks)
         EXPECT_TRUE (wired) << name;

@@ -46,43 +46,43 @@ TEST (EditorLayout, WorkedGeometryAtOneHundredPercentOnTheBodyTab)
     ASSERT_EQ (e.selectedVoiceTab, VelmoranEditor::ArrangementVoiceTab::body);
 
     expectPlacements ({
-        { "brand", &e.brandLabel, { 10, 10, 160, 14 } },
-        { "title", &e.titleLabel, { 10, 24, 160, 34 } },
-        { "help", &e.helpButton, { 546, 12, 44, 30 } },
-        { "json", &e.chordJsonButton, { 494, 12, 44, 30 } },
-        { "projects", &e.projectsButton, { 388, 12, 98, 30 } },
-        { "mood", &e.moodGeneratorButton, { 238, 12, 142, 30 } },
-        { "key", &e.keyCombo, { 40, 64, 72, 24 } },
-        { "scale", &e.scaleCombo, { 162, 64, 132, 24 } },
-        { "bpm value", &e.bpmValueLabel, { 340, 64, 56, 24 } },
-        { "sync off", &e.syncOffButton, { 446, 64, 48, 24 } },
-        { "sync follower", &e.syncFollowerButton, { 542, 64, 48, 24 } },
-        { "sections label", &e.sectionsLabel, { 20, 111, 72, 16 } },
-        { "section row", &e.sectionRow, { 20, 132, 330, 27 } },
-        { "auto-advance", &e.autoAdvanceButton, { 226, 162, 124, 23 } },
-        { "section name", &e.sectionNameLabel, { 20, 162, 206, 23 } },
-        { "all pill", &e.allOutputPill, { 378, 131, 50, 24 } },
-        { "bass pill", &e.bassOutputPill, { 428, 131, 50, 24 } },
-        { "body pill", &e.bodyOutputPill, { 478, 131, 50, 24 } },
-        { "shimmer pill", &e.shimmerOutputPill, { 528, 131, 52, 24 } },
-        { "all icon", e.allLayersExportIcon.get(), { 419, 161, 24, 24 } },
-        { "bass icon", e.bassExportIcon.get(), { 451, 161, 24, 24 } },
-        { "body icon", e.bodyExportIcon.get(), { 483, 161, 24, 24 } },
-        { "shimmer icon", e.shimmerExportIcon.get(), { 515, 161, 24, 24 } },
-        { "shimmer tab", &e.shimmerVoiceTab, { 18, 206, 74, 24 } },
-        { "body tab", &e.bodyVoiceTab, { 18, 230, 74, 24 } },
-        { "bass tab", &e.bassVoiceTab, { 18, 254, 74, 24 } },
-        { "body octave knob", &e.bodyOctaveKnob, { 100, 206, 116, 72 } },
-        { "body voicing knob", &e.bodyVoicingKnob, { 224, 206, 116, 72 } },
-        { "octave caption", &e.bodyOctaveLabel, { 100, 206, 50, 20 } },
-        { "root", &e.bodyAddRootButton, { 348, 215, 74, 24 } },
-        { "shimmer in body", &e.bodyWithShimmerButton, { 508, 215, 74, 24 } },
-        { "legato", &e.legatoButton, { 512, 246, 70, 22 } },
-        { "piano roll", &e.pianoRollViewport, { 10, 294, 580, 514 } },
-        { "piano roll label", &e.pianoRollLabel, { 20, 302, 220, 24 } },
-        { "hover help", &e.hoverHelpLabel, { 22, 816, 470, 24 } },
-        { "scale button", e.editorScaling.get(), { 500, 816, 78, 24 } },
-        { "status label", &e.statusLabel, {} },
+        {"brand", &e.brandLabel, {10, 10, 160, 14}},
+        {"title", &e.titleLabel, {10, 24, 160, 34}},
+        {"help", &e.helpButton, {546, 12, 44, 30}},
+        {"json", &e.chordJsonButton, {494, 12, 44, 30}},
+        {"projects", &e.projectsButton, {388, 12, 98, 30}},
+        {"mood", &e.moodGeneratorButton, {238, 12, 142, 30}},
+        {"key", &e.keyCombo, {40, 64, 72, 24}},
+        {"scale", &e.scaleCombo, {162, 64, 132, 24}},
+        {"bpm value", &e.bpmValueLabel, {340, 64, 56, 24}},
+        {"sync off", &e.syncOffButton, {446, 64, 48, 24}},
+        {"sync follower", &e.syncFollowerButton, {542, 64, 48, 24}},
+        {"sections label", &e.sectionsLabel, {20, 111, 72, 16}},
+        {"section row", &e.sectionRow, {20, 132, 330, 27}},
+        {"auto-advance", &e.autoAdvanceButton, {226, 162, 124, 23}},
+        {"section name", &e.sectionNameLabel, {20, 162, 206, 23}},
+        {"all pill", &e.allOutputPill, {378, 131, 50, 24}},
+        {"bass pill", &e.bassOutputPill, {428, 131, 50, 24}},
+        {"body pill", &e.bodyOutputPill, {478, 131, 50, 24}},
+        {"shimmer pill", &e.shimmerOutputPill, {528, 131, 52, 24}},
+        {"all icon", e.allLayersExportIcon.get(), {419, 161, 24, 24}},
+        {"bass icon", e.bassExportIcon.get(), {451, 161, 24, 24}},
+        {"body icon", e.bodyExportIcon.get(), {483, 161, 24, 24}},
+        {"shimmer icon", e.shimmerExportIcon.get(), {515, 161, 24, 24}},
+        {"shimmer tab", &e.shimmerVoiceTab, {18, 206, 74, 24}},
+        {"body tab", &e.bodyVoiceTab, {18, 230, 74, 24}},
+        {"bass tab", &e.bassVoiceTab, {18, 254, 74, 24}},
+        {"body octave knob", &e.bodyOctaveKnob, {100, 206, 116, 72}},
+        {"body voicing knob", &e.bodyVoicingKnob, {224, 206, 116, 72}},
+        {"octave caption", &e.bodyOctaveLabel, {100, 206, 50, 20}},
+        {"root", &e.bodyAddRootButton, {348, 215, 74, 24}},
+        {"shimmer in body", &e.bodyWithShimmerButton, {508, 215, 74, 24}},
+        {"legato", &e.legatoButton, {512, 246, 70, 22}},
+        {"piano roll", &e.pianoRollViewport, {10, 294, 580, 514}},
+        {"piano roll label", &e.pianoRollLabel, {20, 302, 220, 24}},
+        {"hover help", &e.hoverHelpLabel, {22, 816, 470, 24}},
+        {"scale button", e.editorScaling.get(), {500, 816, 78, 24}},
+        {"status label", &e.statusLabel, {}},
     });
 
     EXPECT_EQ (e.headerDividerRect, Rect (10, 55, 580, 1));
@@ -98,12 +98,12 @@ TEST (EditorLayout, WorkedGeometryAtOneHundredPercentOnTheBodyTab)
     EXPECT_TRUE (e.editorScaling->textOnly);
 
     // Only the Body controls of the arrangement card are shown; some children never are.
-    for (auto* shown : std::initializer_list<juce::Component*> { &e.bodyOctaveKnob, &e.bodyVoicingKnob, &e.bodyAddRootButton,
-                                                                 &e.legatoButton, &e.sectionRow, &e.bpmLabel })
+    for (auto* shown : std::initializer_list<juce::Component*>{
+             &e.bodyOctaveKnob, &e.bodyVoicingKnob, &e.bodyAddRootButton, &e.legatoButton, &e.sectionRow, &e.bpmLabel})
         EXPECT_TRUE (shown->isVisible());
-    for (auto* hidden : std::initializer_list<juce::Component*> { &e.bassOctaveKnob, &e.shimmerLaneHaloButton,
-                                                                  &e.bodyVoicingCombo, &e.allVoiceTab, &e.outputLayerKnob,
-                                                                  &e.musicLabel, &e.channelOneLabel })
+    for (auto* hidden :
+         std::initializer_list<juce::Component*>{&e.bassOctaveKnob, &e.shimmerLaneHaloButton, &e.bodyVoicingCombo,
+                                                 &e.allVoiceTab, &e.outputLayerKnob, &e.musicLabel, &e.channelOneLabel})
         EXPECT_FALSE (hidden->isVisible());
 
     // Laying out again changes nothing.
@@ -119,22 +119,23 @@ TEST (EditorLayout, ChordEditorModeShowsTheVoicingRowThePopoverAndTheFocusRing)
     openChordEditor (e);
 
     expectPlacements ({
-        { "body voicing label", &e.bodyVoicingLabel, { 10, 104, 40, 24 } },
-        { "body voicing combo", &e.bodyVoicingCombo, { 50, 104, 245, 24 } },
-        { "shimmer voicing label", &e.shimmerVoicingLabel, { 305, 104, 62, 24 } },
-        { "shimmer voicing combo", &e.shimmerVoicingCombo, { 367, 104, 223, 24 } },
-        { "popover", &e.chordEditPopover, { 10, 134, 580, 335 } },
-        { "piano roll", &e.pianoRollViewport, { 10, 477, 580, 331 } },
-        { "section row", &e.sectionRow, {} },
-        { "legato", &e.legatoButton, {} },
-        { "hover help", &e.hoverHelpLabel, { 22, 816, 470, 24 } },
+        {"body voicing label", &e.bodyVoicingLabel, {10, 104, 40, 24}},
+        {"body voicing combo", &e.bodyVoicingCombo, {50, 104, 245, 24}},
+        {"shimmer voicing label", &e.shimmerVoicingLabel, {305, 104, 62, 24}},
+        {"shimmer voicing combo", &e.shimmerVoicingCombo, {367, 104, 223, 24}},
+        {"popover", &e.chordEditPopover, {10, 134, 580, 335}},
+        {"piano roll", &e.pianoRollViewport, {10, 477, 580, 331}},
+        {"section row", &e.sectionRow, {}},
+        {"legato", &e.legatoButton, {}},
+        {"hover help", &e.hoverHelpLabel, {22, 816, 470, 24}},
     });
     EXPECT_EQ (e.bodyVoicingLabel.getText(), "Body:");
     EXPECT_EQ (e.chordEditorFocusRect, Rect (6, 130, 588, 682));
     EXPECT_TRUE (e.sectionsCardRect.isEmpty());
     EXPECT_TRUE (e.pianoRoll.showAddChordColumn);
-    for (auto* hidden : std::initializer_list<juce::Component*> { &e.sectionRow, &e.bodyVoiceTab, &e.allOutputPill,
-                                                                  e.bassExportIcon.get(), &e.bodyOctaveKnob, &e.legatoButton })
+    for (auto* hidden :
+         std::initializer_list<juce::Component*>{&e.sectionRow, &e.bodyVoiceTab, &e.allOutputPill,
+                                                 e.bassExportIcon.get(), &e.bodyOctaveKnob, &e.legatoButton})
         EXPECT_FALSE (hidden->isVisible());
     EXPECT_FALSE (e.modalScrim.isVisible()) << "the chord editor stays part of the page";
 
@@ -157,7 +158,7 @@ TEST (EditorLayout, TheCornerReserveFollowsTheScale)
     };
     // 18 window pixels of corner: 9 canvas pixels at 200 % (the usable height is capped at 850),
     // 36 at 50 %, 16 at 115 %.
-    const Case cases[] = { { 1.0, 600, 514 }, { 2.0, 1200, 522 }, { 0.5, 300, 496 }, { 1.15, 690, 516 } };
+    const Case cases[] = {{1.0, 600, 514}, {2.0, 1200, 522}, {0.5, 300, 496}, {1.15, 690, 516}};
 
     EditorFixture fixture (2);
     auto& e = *fixture.editor;
@@ -166,7 +167,7 @@ TEST (EditorLayout, TheCornerReserveFollowsTheScale)
         e.editorScaling->applyScale (c.scale);
         EXPECT_EQ (e.getWidth(), c.width) << c.scale;
         EXPECT_EQ (e.pianoRollViewport.getHeight(), c.viewportHeight) << c.scale;
-        EXPECT_FLOAT_EQ (e.contentWrapper.getTransform().mat00, (float) c.width / 600.0f) << c.scale;
+        EXPECT_FLOAT_EQ (e.contentWrapper.getTransform().mat00, (float)c.width / 600.0f) << c.scale;
         EXPECT_EQ (e.contentWrapper.getBounds(), Rect (0, 0, 600, 860));
         EXPECT_EQ (e.scaleResetCorner->getBounds(), Rect (e.getWidth() - 18, e.getHeight() - 18, 18, 18));
     }
@@ -196,12 +197,12 @@ TEST (EditorLayout, WithoutATempoTheSyncButtonsWiden)
     e.layoutChildren();
 
     expectPlacements ({
-        { "bpm label", &e.bpmLabel, {} },
-        { "bpm value", &e.bpmValueLabel, {} },
-        { "sync label", &e.syncLabel, { 306, 64, 38, 24 } },
-        { "sync off", &e.syncOffButton, { 350, 64, 80, 24 } },
-        { "sync leader", &e.syncLeaderButton, { 430, 64, 80, 24 } },
-        { "sync follower", &e.syncFollowerButton, { 510, 64, 80, 24 } },
+        {"bpm label", &e.bpmLabel, {}},
+        {"bpm value", &e.bpmValueLabel, {}},
+        {"sync label", &e.syncLabel, {306, 64, 38, 24}},
+        {"sync off", &e.syncOffButton, {350, 64, 80, 24}},
+        {"sync leader", &e.syncLeaderButton, {430, 64, 80, 24}},
+        {"sync follower", &e.syncFollowerButton, {510, 64, 80, 24}},
     });
     EXPECT_FALSE (e.bpmLabel.isVisible());
     EXPECT_FALSE (e.bpmValueLabel.isVisible());
@@ -215,10 +216,10 @@ TEST (EditorLayout, EachVoiceTabShowsItsOwnControls)
     e.selectedVoiceTab = VelmoranEditor::ArrangementVoiceTab::bass;
     e.layoutChildren();
     expectPlacements ({
-        { "bass knob", &e.bassOctaveKnob, { 100, 206, 116, 72 } },
-        { "+oct", &e.bassAddOctaveButton, { 224, 215, 176, 24 } },
-        { "+5th", &e.bassAddFifthButton, { 406, 215, 176, 24 } },
-        { "bass section label", &e.bassSectionLabel, {} },
+        {"bass knob", &e.bassOctaveKnob, {100, 206, 116, 72}},
+        {"+oct", &e.bassAddOctaveButton, {224, 215, 176, 24}},
+        {"+5th", &e.bassAddFifthButton, {406, 215, 176, 24}},
+        {"bass section label", &e.bassSectionLabel, {}},
     });
     EXPECT_TRUE (e.bassOctaveKnob.isVisible());
     EXPECT_FALSE (e.bodyVoicingKnob.isVisible());
@@ -227,10 +228,10 @@ TEST (EditorLayout, EachVoiceTabShowsItsOwnControls)
     e.selectedVoiceTab = VelmoranEditor::ArrangementVoiceTab::shimmer;
     e.layoutChildren();
     expectPlacements ({
-        { "shimmer octave", &e.shimmerOctaveKnob, { 100, 206, 116, 72 } },
-        { "shimmer voicing", &e.shimmerVoicingKnob, { 224, 206, 116, 72 } },
-        { "off", &e.shimmerLaneOffButton, { 348, 215, 58, 24 } },
-        { "halo", &e.shimmerLaneHaloButton, { 522, 215, 60, 24 } },
+        {"shimmer octave", &e.shimmerOctaveKnob, {100, 206, 116, 72}},
+        {"shimmer voicing", &e.shimmerVoicingKnob, {224, 206, 116, 72}},
+        {"off", &e.shimmerLaneOffButton, {348, 215, 58, 24}},
+        {"halo", &e.shimmerLaneHaloButton, {522, 215, 60, 24}},
     });
     EXPECT_EQ (e.shimmerVoicingLabel.getText(), "Voicing");
     EXPECT_TRUE (e.shimmerLaneHaloButton.isVisible());

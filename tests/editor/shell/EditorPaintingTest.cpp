@@ -28,16 +28,16 @@ std::vector<CanvasProbe> canvasProbes (const VelmoranEditor& editor)
 {
     const auto status = editor.statusCardRect;
     return {
-        { "background between title and buttons", { 200, 30 }, kBackground },
-        { "header divider", { 300, 55 }, kOutline },
-        { "sections card, under the name", { 100, 189 }, kCard },
-        { "sections card outline", { 200, 104 }, kOutline },
-        { "output card", { 372, 120 }, kCard },
-        { "arrangement card, under the knobs", { 300, 282 }, kCard },
-        { "piano roll border", { 300, 294 }, kOutline },
-        { "status card, between hover text and scale button", { 496, status.getCentreY() }, kCard },
-        { "status card outline", { 300, status.getY() }, kOutline },
-        { "background under the status card", { 300, 855 }, kBackground },
+        {"background between title and buttons", {200, 30}, kBackground},
+        {"header divider", {300, 55}, kOutline},
+        {"sections card, under the name", {100, 189}, kCard},
+        {"sections card outline", {200, 104}, kOutline},
+        {"output card", {372, 120}, kCard},
+        {"arrangement card, under the knobs", {300, 282}, kCard},
+        {"piano roll border", {300, 294}, kOutline},
+        {"status card, between hover text and scale button", {496, status.getCentreY()}, kCard},
+        {"status card outline", {300, status.getY()}, kOutline},
+        {"background under the status card", {300, 855}, kBackground},
     };
 }
 } // namespace
@@ -47,7 +47,7 @@ TEST (EditorPainting, BackgroundCardsAndBordersAtEveryScale)
     EditorFixture fixture (4);
     auto& editor = *fixture.editor;
 
-    for (const auto scale : { 1.0, 2.0, 0.5 })
+    for (const auto scale : {1.0, 2.0, 0.5})
     {
         editor.editorScaling->applyScale (scale);
         const auto image = snapshotOf (editor);
@@ -60,8 +60,8 @@ TEST (EditorPainting, BackgroundCardsAndBordersAtEveryScale)
             if (scale < 1.0 && probe.expected == kOutline)
                 continue;
 
-            const auto x = (int) (probe.point.x * scale + scale / 2);
-            const auto y = (int) (probe.point.y * scale + scale / 2);
+            const auto x = (int)(probe.point.x * scale + scale / 2);
+            const auto y = (int)(probe.point.y * scale + scale / 2);
             EXPECT_TRUE (pixelMatches (image, x, y, juce::Colour (probe.expected))) << probe.what << " at " << scale;
         }
     }

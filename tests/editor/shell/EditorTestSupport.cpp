@@ -6,7 +6,7 @@ namespace velmoran::test
 {
 SectionMode::SectionChain makeSectionChain (int count)
 {
-    static const char* progressions[] = { "C Am F G", "F G Em Am", "Dm7 G7 Cmaj7", "Am F C G:2" };
+    static const char* progressions[] = {"C Am F G", "F G Em Am", "Dm7 G7 Cmaj7", "Am F C G:2"};
     SectionMode::SectionChain chain;
 
     for (int i = 0; i < count; ++i)
@@ -61,7 +61,7 @@ void EditorFixture::openEditor (bool keepWelcome)
 {
     editor = std::make_unique<VelmoranEditor> (*processor);
 
-    if (! keepWelcome && editor->welcomeDialog->isVisible())
+    if (!keepWelcome && editor->welcomeDialog->isVisible())
     {
         editor->welcomeDialog->setVisible (false);
         editor->layoutChildren();

@@ -15,18 +15,18 @@ TEST (EditorWindow, TheResizeCornerScalesTheEditorAndADoubleClickResetsIt)
     TestWindow window (editor);
 
     auto& corner = *editor.scaleResetCorner;
-    drag (corner, { 9, 9 }, { 9 - 120, 9 - 172 }, 12);
+    drag (corner, {9, 9}, {9 - 120, 9 - 172}, 12);
     window.settle();
 
     EXPECT_LT (editor.getWidth(), 600);
-    EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 600.0 / 860.0, 0.01);
+    EXPECT_NEAR ((double)editor.getWidth() / editor.getHeight(), 600.0 / 860.0, 0.01);
     EXPECT_EQ (editor.editorScaling->getButtonText(),
                "UI " + juce::String (juce::roundToInt (editor.getWidth() / 6.0)) + "%");
     EXPECT_FLOAT_EQ (editor.contentWrapper.getTransform().mat00, editor.getWidth() / 600.0f);
     EXPECT_EQ (corner.getBounds(), juce::Rectangle<int> (editor.getWidth() - 18, editor.getHeight() - 18, 18, 18));
 
-    clickAt (corner, { 9, 9 });
-    clickAt (corner, { 9, 9 });
+    clickAt (corner, {9, 9});
+    clickAt (corner, {9, 9});
     ASSERT_TRUE (waitUntil ([&] { return editor.getWidth() == 600; }, 2000));
     EXPECT_EQ (editor.getHeight(), 860);
     EXPECT_EQ (editor.editorScaling->getButtonText(), "UI 100%");

@@ -23,7 +23,7 @@ struct ScalingFixture : public testing::Test
     velmoran::test::ScopedTestHome home;
     juce::Component editor;
     juce::ComponentBoundsConstrainer constrainer;
-    SettingsStore store { kStoreName };
+    SettingsStore store{kStoreName};
 
     std::unique_ptr<EditorScaling> makeScaling (EditorScalingConfig config = {})
     {
@@ -56,7 +56,7 @@ class SavedScale : public ScalingFixture, public testing::WithParamInterface<Sav
 TEST_P (SavedScale, OpensTheEditorAtTheSavedSizeOrTheDefault)
 {
     const auto& param = GetParam();
-    if (! param.saved.isVoid())
+    if (!param.saved.isVoid())
     {
         ASSERT_TRUE (store.setProperty ("ui", "scale", param.saved));
     }
@@ -68,19 +68,17 @@ TEST_P (SavedScale, OpensTheEditorAtTheSavedSizeOrTheDefault)
     EXPECT_EQ (scaling->getButtonText(), juce::String (param.text));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EditorScaling,
-    SavedScale,
-    testing::Values (SavedScaleCase { "Nothing", juce::var(), 600, 860, "UI 100%" },
-                     SavedScaleCase { "Preset", 1.15, 690, 989, "UI 115%" },
-                     SavedScaleCase { "Largest", 2.0, 1200, 1720, "UI 200%" },
-                     SavedScaleCase { "AboveMaximum", 3.0, 600, 860, "UI 100%" },
-                     SavedScaleCase { "BelowMinimum", 0.2, 300, 430, "UI 50%" },
-                     SavedScaleCase { "Zero", 0.0, 600, 860, "UI 100%" },
-                     SavedScaleCase { "Negative", -1.0, 600, 860, "UI 100%" },
-                     SavedScaleCase { "Text", "1.5", 600, 860, "UI 100%" },
-                     SavedScaleCase { "Boolean", true, 600, 860, "UI 100%" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (EditorScaling, SavedScale,
+                          testing::Values (SavedScaleCase{"Nothing", juce::var(), 600, 860, "UI 100%"},
+                                           SavedScaleCase{"Preset", 1.15, 690, 989, "UI 115%"},
+                                           SavedScaleCase{"Largest", 2.0, 1200, 1720, "UI 200%"},
+                                           SavedScaleCase{"AboveMaximum", 3.0, 600, 860, "UI 100%"},
+                                           SavedScaleCase{"BelowMinimum", 0.2, 300, 430, "UI 50%"},
+                                           SavedScaleCase{"Zero", 0.0, 600, 860, "UI 100%"},
+                                           SavedScaleCase{"Negative", -1.0, 600, 860, "UI 100%"},
+                                           SavedScaleCase{"Text", "1.5", 600, 860, "UI 100%"},
+                                           SavedScaleCase{"Boolean", true, 600, 860, "UI 100%"}),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (ScalingFixture, EveryPresetGivesItsWindowSize)
 {
@@ -90,8 +88,8 @@ TEST_F (ScalingFixture, EveryPresetGivesItsWindowSize)
         int width;
         int height;
     };
-    const Preset presets[] = { { 0.75, 450, 645 },  { 0.9, 540, 774 },    { 1.0, 600, 860 },    { 1.15, 690, 989 },
-                               { 1.25, 750, 1075 }, { 1.5, 900, 1290 },   { 1.75, 1050, 1505 }, { 2.0, 1200, 1720 } };
+    const Preset presets[] = {{0.75, 450, 645},  {0.9, 540, 774},  {1.0, 600, 860},    {1.15, 690, 989},
+                              {1.25, 750, 1075}, {1.5, 900, 1290}, {1.75, 1050, 1505}, {2.0, 1200, 1720}};
 
     auto scaling = startScaling();
 
@@ -155,11 +153,11 @@ TEST_F (ScalingFixture, PresetMenuListsTicksAndLimitsThePresets)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
+        items.push_back ({item.itemID, item.text, item.isEnabled, item.isTicked});
     }
 
     ASSERT_EQ (items.size(), 8u);
-    const int percents[] = { 75, 90, 100, 115, 125, 150, 175, 200 };
+    const int percents[] = {75, 90, 100, 115, 125, 150, 175, 200};
     for (size_t i = 0; i < items.size(); ++i)
     {
         EXPECT_EQ (items[i].id, 1000 + percents[i]);
@@ -197,7 +195,7 @@ TEST_F (ScalingFixture, TheTimerSavesOnceTheScaleHasRestedForAQuarterSecond)
 
     // A drag applies scale after scale; only the last is written, once it has rested.
     const auto firstChange = juce::Time::getMillisecondCounter();
-    for (const auto scale : { 1.1, 1.2, 1.3 })
+    for (const auto scale : {1.1, 1.2, 1.3})
     {
         scaling->applyScale (scale);
         velmoran::test::runMessagesFor (60);
