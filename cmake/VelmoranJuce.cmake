@@ -40,3 +40,12 @@ set_target_properties(velmoran_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE 7.0.5's GIF decoder reads two bytes before its buffer on the first code (it decodes the
+# drag cursor the framework shows for the dragging-hand cursor and for external file drags), so
+# the sanitizer build leaves array bounds of that one unit unchecked.
+if(VELMORAN_SANITIZE)
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+        TARGET_DIRECTORY velmoran_juce
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     juce-modules-source
     libcurl4-openssl-dev libfreetype-dev libpng-dev libjpeg-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcb1-dev
     liblilv-dev lv2-dev lilv-utils
 )
 if [[ "${1:-}" == "--tests" ]]; then
