@@ -90,7 +90,9 @@ void styleHeaderButton (juce::TextButton& button)
 
 //==============================================================================
 VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p), helpComponent (p.getServiceEndpoints())
+    : juce::AudioProcessorEditor (p), processor (p), fileDragController (tarvik::FileDragController::Performer{}),
+      midiFileSaveController (tarvik::MidiFileSaveController::Backend{}), pianoRoll (p),
+      helpComponent (p.getServiceEndpoints())
 {
     pianoRollViewport.setOpaque (false);
     pianoRoll.setOpaque (false);
@@ -145,6 +147,8 @@ VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
 
 VelmoranEditor::~VelmoranEditor()
 {
+    // A save dialog still open must not report to a dying editor.
+    midiFileSaveController.cancel();
     removeMouseListener (keyboardFocusListener.get());
 
     setLookAndFeel (nullptr);

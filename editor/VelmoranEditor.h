@@ -21,6 +21,8 @@
 #include "editor/widgets/SectionRenameDialog.h"
 #include "kit/dialogs/SupportDialog.h"
 #include "kit/dialogs/WelcomeDialog.h"
+#include "kit/export/FileDragController.h"
+#include "kit/export/MidiFileSaveController.h"
 #include "kit/ui/EditorScaling.h"
 #include "kit/ui/PopupMenuPlacement.h"
 #include "processor/VelmoranProcessor.h"
@@ -190,6 +192,8 @@ public:
 
 private:
     VelmoranProcessor& processor;
+    tarvik::FileDragController fileDragController;
+    tarvik::MidiFileSaveController midiFileSaveController;
 
 public:
     // Editor state. The children below are public so that the parts of the editor and its

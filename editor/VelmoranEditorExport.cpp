@@ -50,6 +50,8 @@ void VelmoranEditor::mouseDown (const juce::MouseEvent& event)
 
     if (event.mods.isPopupMenu())
         showMidiExportOptionsMenu (icon);
+    else if (event.mods.isLeftButtonDown())
+        fileDragController.beginGesture();
 }
 
 void VelmoranEditor::mouseDrag (const juce::MouseEvent&) {}
