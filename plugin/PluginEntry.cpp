@@ -1,6 +1,9 @@
+#include "plugin/ProcessorCapture.h"
 #include "processor/VelmoranProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VelmoranProcessor();
+    auto* processor = new VelmoranProcessor();
+    velmoran::lv2client::ProcessorCapture::record (processor);
+    return processor;
 }

@@ -11,6 +11,9 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev sordi xvfb xauth midicsv libxtst-dev)
+    # Real hosts the plug-in is tested in, a JACK server for them and our JACK clients; suil
+    # needs the Qt X11 extras to embed the editor in jalv's Qt host.
+    packages+=(jackd2 libjack-jackd2-dev jalv ardour libqt5x11extras5)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -17,6 +17,9 @@ mkdir -p "$target"
 cp "$bundle"/*.ttl "$target"/
 install -m 755 -s "$bundle/libVelmoran.so" "$target/libVelmoran.so"
 echo "Installed $target"
+# The demo document as a preset that hosts list for the plug-in.
+rm -rf "$HOME/.lv2/velmoran-demo.lv2"
+"$build/tools/lv2host/velmoran-lv2host" preset "$target" "$HOME/.lv2/velmoran-demo.lv2"
 
 echo
 echo "== lv2info urn:tarvik:velmoran"

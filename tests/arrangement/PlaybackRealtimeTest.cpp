@@ -1,12 +1,20 @@
 // The audio thread's normal path allocates nothing, frees nothing and takes no lock, and a
 // bank it played is never freed on it. The counters below replace the allocation functions
 // and interpose the lock functions of this executable; they count only on a thread that has
-// switched counting on, around the playback call.
+// switched counting on, around the audio thread's work: the LV2 layer reading the host's
+// position and reporting parameters, and playback.
 
 #include "PlaybackTestSupport.h"
 
 #include "arrangement/BankCompiler.h"
 #include "arrangement/PlaybackEngine.h"
+#include "plugin/HostPlayHead.h"
+#include "plugin/ParameterReporter.h"
+#include "tests/plugin/Lv2TestAtoms.h"
+#include "tests/plugin/ReportingTestProcessor.h"
+
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +23,13 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace
@@ -254,9 +265,25 @@ TEST (PlaybackRealtime, PlayingBlocksNeitherAllocateNorLockAndBanksAreFreedElsew
         }
     });
 
+    // The LV2 layer: its play head reads what the host sends, its reporter answers the host.
+    UridMap uridMap;
+    ReportingTestProcessor reportingProcessor;
+    velmoran::lv2client::HostPlayHead hostPlayHead (uridMap.feature(), 48000.0);
+    velmoran::lv2client::ParameterReporter reporter (reportingProcessor, uridMap.feature(), "urn:test:plugin");
+    AtomBuffer positionAtom (uridMap);
+    AtomBuffer output (uridMap, 8192);
+    const auto positionType = uridMap.map (LV2_TIME__Position);
+    const auto midiType = uridMap.map (LV2_MIDI__MidiEvent);
+    std::map<std::string, LV2_URID> urid;
+    for (const auto* uri : { LV2_TIME__frame, LV2_TIME__speed, LV2_TIME__bar, LV2_TIME__barBeat, LV2_TIME__beatUnit,
+                             LV2_TIME__beatsPerBar, LV2_TIME__beatsPerMinute })
+        urid[uri] = uridMap.map (uri);
+
     std::thread editorThread ([&] {
         for (int i = 0; running.load(); ++i)
         {
+            if (i % 5 == 0)
+                reporter.requestReport(); // a state restore or the host's patch:Get
             if (i % 3 == 2)
                 engine.stopPreview();
             else
@@ -276,10 +303,47 @@ TEST (PlaybackRealtime, PlayingBlocksNeitherAllocateNorLockAndBanksAreFreedElsew
     std::set<int> sectionsHeard;
     std::set<std::thread::id> audioThreads;
 
+    int reportsSent = 0;
+
     std::thread audioThread ([&] {
         audioThreads.insert (std::this_thread::get_id());
 
-        TestPlayHead head;
+        // What a host like Ardour sends: bar and bar beat without time:beat, in 3/4.
+        const auto writePosition = [&] (double quarterNotes, bool playing) {
+            positionAtom.clear();
+            auto* forge = &positionAtom.forge;
+            LV2_Atom_Forge_Frame object;
+            const auto bar = std::floor (quarterNotes / 3.0);
+            lv2_atom_forge_object (forge, &object, 0, positionType);
+            lv2_atom_forge_key (forge, urid[LV2_TIME__frame]);
+            lv2_atom_forge_long (forge, static_cast<int64_t> (quarterNotes * 12000.0));
+            lv2_atom_forge_key (forge, urid[LV2_TIME__speed]);
+            lv2_atom_forge_float (forge, playing ? 1.0f : 0.0f);
+            lv2_atom_forge_key (forge, urid[LV2_TIME__bar]);
+            lv2_atom_forge_long (forge, static_cast<int64_t> (bar));
+            lv2_atom_forge_key (forge, urid[LV2_TIME__barBeat]);
+            lv2_atom_forge_float (forge, static_cast<float> (quarterNotes - bar * 3.0));
+            lv2_atom_forge_key (forge, urid[LV2_TIME__beatUnit]);
+            lv2_atom_forge_int (forge, 4);
+            lv2_atom_forge_key (forge, urid[LV2_TIME__beatsPerBar]);
+            lv2_atom_forge_float (forge, 3.0f);
+            lv2_atom_forge_key (forge, urid[LV2_TIME__beatsPerMinute]);
+            lv2_atom_forge_float (forge, 240.0f);
+            lv2_atom_forge_pop (forge, &object);
+        };
+
+        // What the framework leaves in the output before the layer completes it.
+        const auto writeFrameworkOutput = [&] (int block) {
+            output.clear();
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&output.forge, &sequence, 0);
+            const uint8_t note[] { 0x90, static_cast<uint8_t> (block % 128), 110 };
+            lv2_atom_forge_frame_time (&output.forge, 3);
+            lv2_atom_forge_atom (&output.forge, sizeof (note), midiType);
+            lv2_atom_forge_write (&output.forge, note, sizeof (note));
+            lv2_atom_forge_pop (&output.forge, &sequence);
+        };
+
         juce::MidiBuffer midi;
         midi.ensureSize (8192); // as the plug-in client prepares its buffer
 
@@ -300,21 +364,27 @@ TEST (PlaybackRealtime, PlayingBlocksNeitherAllocateNorLockAndBanksAreFreedElsew
             if (block % 20000 == 15000)
                 ppq += 64.0;
 
-            if (block % 10000 >= 9800)
-                head.setStopped (ppq);
-            else if (block % 97 == 0)
-                head.setPlaying (ppq, bpm);
-            else
-                head.clear();
+            const auto hostSendsPosition = block % 10000 >= 9800 || block % 97 == 0;
+            if (hostSendsPosition)
+                writePosition (ppq, block % 10000 < 9800);
 
-            input.position = head.getPosition();
             midi.clear();
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 5); // incoming MIDI
+            writeFrameworkOutput (block);
+            const auto capacity = static_cast<uint32_t> (output.storage.size() * 8);
 
             {
                 const CountingScope counting;
+                hostPlayHead.beginBlock();
+                if (hostSendsPosition)
+                    hostPlayHead.read (positionAtom.atom());
+                input.position = hostPlayHead.getPosition();
                 engine.process (input, midi);
+                reporter.completeOutput (output.sequence(), capacity);
             }
+
+            if (output.sequence().atom.size > 64)
+                ++reportsSent;
 
             eventsSent += midi.getNumEvents() - 1;
             for (const auto metadata : midi)
@@ -350,6 +420,7 @@ TEST (PlaybackRealtime, PlayingBlocksNeitherAllocateNorLockAndBanksAreFreedElsew
     EXPECT_GT (eventsSent, 2000);
     EXPECT_GT (previewsHeard, 20);
     EXPECT_GT (banksPublished.load(), 20);
+    EXPECT_GT (reportsSent, 20);
     EXPECT_TRUE (sectionsHeard.count (0) && sectionsHeard.count (1) && sectionsHeard.count (2) && sectionsHeard.count (-1));
 
     const std::lock_guard<std::mutex> guard (freedLock);

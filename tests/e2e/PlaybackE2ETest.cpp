@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -75,33 +74,6 @@ void addSectionElement (juce::XmlElement& chain, const SectionMode::SectionData&
 }
 
 //==============================================================================
-// The notes sounding per channel, followed through the plug-in's output.
-class SoundingNotes
-{
-public:
-    void apply (const MidiEvent& event)
-    {
-        if (event.bytes.size() != 3)
-            return;
-
-        const auto kind = event.bytes[0] & 0xf0;
-        const auto channel = (event.bytes[0] & 0x0f) + 1;
-        if (kind == 0x90 && event.bytes[2] > 0)
-            notes[channel].insert (event.bytes[1]);
-        else if (kind == 0x80 || kind == 0x90)
-            notes[channel].erase (event.bytes[1]);
-    }
-
-    std::vector<int> on (int channel) const
-    {
-        const auto found = notes.find (channel);
-        return found == notes.end() ? std::vector<int> {} : std::vector<int> (found->second.begin(), found->second.end());
-    }
-
-private:
-    std::map<int, std::set<int>> notes;
-};
-
 std::vector<int> unionOf (std::initializer_list<const NoteList*> layers)
 {
     std::set<int> all;
@@ -154,21 +126,7 @@ protected:
         std::string error;
         ASSERT_TRUE (host.restoreState (withStateRoot (saved, *root), error)) << error;
 
-        // The compile thread publishes the document's bank shortly after the restore.
-        for (int attempt = 0; attempt < 500; ++attempt)
-        {
-            host.queuePosition (positionAt (0.0));
-            const auto probe = host.run (kBlock);
-            host.queuePosition (positionAt (0.0, false));
-            host.run (kBlock);
-
-            if (std::any_of (probe.midi.begin(), probe.midi.end(), isGenerated))
-                return;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        FAIL() << "the restored document never played";
+        ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)) << "the restored document never played";
     }
 
     static SectionCompiler::Result compiled (const SectionMode::SectionData& section)
@@ -231,7 +189,7 @@ TEST_F (PlaybackE2ETest, EightBarsOfAutoAdvanceSoundEveryChordsCompiledLayers)
         for (const auto& e : output.midi)
         {
             if (isGenerated (e))
-                sounding.apply (e);
+                sounding.apply (e.bytes);
             else
                 passedThrough.push_back (e);
         }
@@ -265,7 +223,7 @@ TEST_F (PlaybackE2ETest, EightBarsOfAutoAdvanceSoundEveryChordsCompiledLayers)
     host.queuePosition (positionAt (beat, false));
     const auto stop = host.run (kBlock);
     for (const auto& e : stop.midi)
-        sounding.apply (e);
+        sounding.apply (e.bytes);
     for (int channel = 1; channel <= 4; ++channel)
         EXPECT_TRUE (sounding.on (channel).empty()) << "channel " << channel;
 }
@@ -285,7 +243,7 @@ TEST_F (PlaybackE2ETest, LoopingTheSelectedSectionStartsItWherePlaybackStarts)
     {
         host.queuePosition (positionAt (beat));
         for (const auto& e : host.run (kBlock).midi)
-            sounding.apply (e);
+            sounding.apply (e.bytes);
 
         const auto into = std::fmod (beat - 6.0, 12.0);
         for (const auto& chord : verseSnapshot->chords)
@@ -313,7 +271,7 @@ TEST_F (PlaybackE2ETest, OutputLayerParameterSwitchesChannelOneOnly)
         host.queuePosition (positionAt (beat));
         const auto output = host.run (kBlock);
         for (const auto& e : output.midi)
-            sounding.apply (e);
+            sounding.apply (e.bytes);
         beat += kBlockBeats;
         return output;
     };
@@ -337,17 +295,41 @@ TEST_F (PlaybackE2ETest, OutputLayerParameterSwitchesChannelOneOnly)
     EXPECT_EQ (sounding.on (4), layers[2]);
 }
 
-TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTimes)
+TEST_F (PlaybackE2ETest, EveryHostsWayOfSendingThePositionPlaysTheSameNotesAtTheSameTimes)
 {
     const auto intro = makeSection ("Intro", "C:0.5 Am:0.5 Dm7:0.25 G7:0.75");
     const auto verse = makeSection ("Verse", "F G Em7");
     restoreDocument ({ intro, verse }, true, 0, 0);
 
-    // Eight bars with a relocation back to beat 4 after bar five and a stop at the end; the
-    // host that reports every block adds up block lengths as hosts do.
+    // How hosts describe the transport: what they put into time:Position, in which meter, and
+    // whether in every block or only when the transport changes (a start, a relocation, a stop).
+    struct Habit
+    {
+        const char* name;
+        bool everyBlock;
+        bool beat;
+        bool barBeat;
+        bool meterAndTempo;
+        int beatsPerBar;
+        int beatUnit;
+    };
+    const Habit reference { "time:beat in every block", true, true, true, true, 4, 4 };
+    const Habit habits[] {
+        { "time:beat at changes only", false, true, true, true, 4, 4 },
+        { "bar and bar beat without time:beat, at changes only (Ardour, jalv)", false, false, true, true, 4, 4 },
+        { "bar and bar beat without time:beat, in every block", true, false, true, true, 4, 4 },
+        { "frame and tempo only", false, false, false, true, 4, 4 },
+        { "frame only (no tempo: 120 bpm)", false, false, false, false, 4, 4 },
+        { "3/4 without time:beat", false, false, true, true, 3, 4 },
+        { "6/8 without time:beat, tempo in eighths", false, false, true, true, 6, 8 },
+        { "7/8 without time:beat, tempo in eighths", false, false, true, true, 7, 8 },
+    };
+
+    // Eight bars with a relocation back to beat 4 after bar five and a stop at the end; a host
+    // that reports every block adds up block lengths as hosts do.
     constexpr int relocateAt = 950;
     constexpr int stopAt = 1500;
-    const auto playWithHost = [&] (bool everyBlock) {
+    const auto playWithHost = [&] (const Habit& habit) {
         std::vector<std::tuple<int, int64_t, std::vector<uint8_t>>> heard;
         double beat = 0.0;
         for (int block = 0; block < stopAt + 20; ++block)
@@ -355,8 +337,14 @@ TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTi
             if (block == relocateAt)
                 beat = 4.0;
 
-            if (everyBlock || block == 0 || block == relocateAt || block == stopAt)
-                host.queuePosition (positionAt (beat, block < stopAt));
+            if (habit.everyBlock || block == 0 || block == relocateAt || block == stopAt)
+            {
+                auto position = positionInMeter (beat, kBpm, kSampleRate, habit.beatsPerBar, habit.beatUnit, block < stopAt);
+                position.sendsBeat = habit.beat;
+                position.sendsBarBeat = habit.barBeat;
+                position.sendsMeterAndTempo = habit.meterAndTempo;
+                host.queuePosition (position);
+            }
 
             for (const auto& e : host.run (kBlock).midi)
                 heard.emplace_back (block, e.frame, e.bytes);
@@ -367,8 +355,12 @@ TEST_F (PlaybackE2ETest, HostsThatSendPositionsRarelyPlayTheSameNotesAtTheSameTi
         return heard;
     };
 
-    const auto everyBlock = playWithHost (true);
-    const auto rarely = playWithHost (false);
-    EXPECT_GT (everyBlock.size(), 100u);
-    EXPECT_EQ (everyBlock, rarely);
+    const auto expected = playWithHost (reference);
+    EXPECT_GT (expected.size(), 100u);
+
+    for (const auto& habit : habits)
+    {
+        SCOPED_TRACE (habit.name);
+        EXPECT_EQ (playWithHost (habit), expected);
+    }
 }

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/atom/atom.h>
+
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <thread>
 
@@ -116,15 +119,20 @@ TEST_F (ProcessorE2ETest, BundleListsTheEightParametersInOrder)
     {
         const char* id;
         const char* label;
+        const char* range; // toggles and choices as hosts show them: a switch, integer steps
         float defaultValue;
         float maximum;
     };
 
     const Expected expected[] {
-        { "syncMode", "Sync Mode", 0.0f, 2.0f },         { "outputLayerMode", "Output Layer", 0.0f, 6.0f },
-        { "bassLegato", "Bass Legato", 0.0f, 1.0f },     { "bodyLegato", "Body Legato", 1.0f, 1.0f },
-        { "shimmerLegato", "Shimmer Legato", 1.0f, 1.0f }, { "bodyVoicing", "Body Voicing", 2.0f, 6.0f },
-        { "shimmerVoicing", "Shimmer Voicing", 2.0f, 6.0f }, { "activeSection", "Section", 0.0f, 1.0f },
+        { "syncMode", "Sync Mode", "Int", 0.0f, 2.0f },
+        { "outputLayerMode", "Output Layer", "Int", 0.0f, 6.0f },
+        { "bassLegato", "Bass Legato", "Bool", 0.0f, 1.0f },
+        { "bodyLegato", "Body Legato", "Bool", 1.0f, 1.0f },
+        { "shimmerLegato", "Shimmer Legato", "Bool", 1.0f, 1.0f },
+        { "bodyVoicing", "Body Voicing", "Int", 2.0f, 6.0f },
+        { "shimmerVoicing", "Shimmer Voicing", "Int", 2.0f, 6.0f },
+        { "activeSection", "Section", "Float", 0.0f, 1.0f },
     };
 
     const auto& parameters = host.info().parameters;
@@ -135,15 +143,17 @@ TEST_F (ProcessorE2ETest, BundleListsTheEightParametersInOrder)
         SCOPED_TRACE (expected[i].id);
         EXPECT_EQ (parameters[i].uri, parameterUri (expected[i].id));
         EXPECT_EQ (parameters[i].label, expected[i].label);
+        EXPECT_EQ (parameters[i].range, std::string ("http://lv2plug.in/ns/ext/atom#") + expected[i].range);
         EXPECT_FLOAT_EQ (parameters[i].defaultValue, expected[i].defaultValue);
         EXPECT_FLOAT_EQ (parameters[i].minimum, 0.0f);
         EXPECT_FLOAT_EQ (parameters[i].maximum, expected[i].maximum);
     }
 }
 
-TEST_F (ProcessorE2ETest, PatchSetAtEveryScalePointSelectsThatChoice)
+TEST_F (ProcessorE2ETest, PatchSetOfEveryValueSelectsIt)
 {
-    // Each of these parameters mirrors one document field with the choice index as its value.
+    // Each of these parameters mirrors one document field with the choice index (or 0 and 1
+    // for a toggle) as its value.
     const std::pair<const char*, const char*> parameters[] {
         { "syncMode", "syncMode" },           { "outputLayerMode", "outputLayerMode" },
         { "bassLegato", "bassLegato" },       { "bodyLegato", "bodyLegato" },
@@ -151,36 +161,114 @@ TEST_F (ProcessorE2ETest, PatchSetAtEveryScalePointSelectsThatChoice)
         { "shimmerVoicing", "shimmerVoicing" },
     };
 
-    for (const auto& [id, field] : parameters)
+    // Hosts send the value typed as the parameter's range (Ardour, jalv's controls) or as a
+    // float (jalv's console).
+    for (const auto type : { ValueType::declaredRange, ValueType::atomFloat })
     {
-        SCOPED_TRACE (id);
-        instantiate();
-
-        const auto& info = host.info().parameters;
-        const auto found =
-            std::find_if (info.begin(), info.end(), [&] (const auto& p) { return p.uri == parameterUri (id); });
-        ASSERT_NE (found, info.end());
-        ASSERT_GE (found->scalePoints.size(), 2u);
-
-        // Walk the points from the last one back so that every step is a change.
-        for (int index = static_cast<int> (found->scalePoints.size()) - 1; index >= 0; --index)
+        for (const auto& [id, field] : parameters)
         {
-            const auto& point = found->scalePoints[static_cast<size_t> (index)];
-            SCOPED_TRACE (point.label);
+            SCOPED_TRACE (testing::Message() << id << (type == ValueType::atomFloat ? " as float" : " as declared"));
+            instantiate();
 
-            host.queuePatchSet (found->uri, point.value);
-            host.run (512);
+            const auto& info = host.info().parameters;
+            const auto found =
+                std::find_if (info.begin(), info.end(), [&] (const auto& p) { return p.uri == parameterUri (id); });
+            ASSERT_NE (found, info.end());
 
-            const auto doc = documentWhen ([&, fieldName = field] (const juce::XmlElement& d) {
-                return d.getIntAttribute (fieldName, -1) == index;
-            });
-            ASSERT_NE (doc, nullptr) << "the document never took " << point.label;
+            // The values a host offers: a choice's labelled steps, or off and on.
+            std::vector<float> values;
+            for (const auto& point : found->scalePoints)
+                values.push_back (point.value);
+            if (found->range == LV2_ATOM__Bool)
+                values = { 0.0f, 1.0f };
+            ASSERT_GE (values.size(), 2u);
 
-            const auto root = stateRootOf (save());
-            const auto* entry = root->getChildByAttribute ("id", id);
-            ASSERT_NE (entry, nullptr);
-            EXPECT_EQ (std::lround (entry->getDoubleAttribute ("value")), index);
+            // Walk the values from the last one back so that every step is a change.
+            for (int index = static_cast<int> (values.size()) - 1; index >= 0; --index)
+            {
+                SCOPED_TRACE (index);
+                host.queuePatchSet (found->uri, values[static_cast<size_t> (index)], 0, type);
+                host.run (512);
+
+                const auto doc = documentWhen ([&, fieldName = field] (const juce::XmlElement& d) {
+                    return d.getIntAttribute (fieldName, -1) == index;
+                });
+                ASSERT_NE (doc, nullptr) << "the document never took value " << index;
+
+                const auto root = stateRootOf (save());
+                const auto* entry = root->getChildByAttribute ("id", id);
+                ASSERT_NE (entry, nullptr);
+                EXPECT_EQ (std::lround (entry->getDoubleAttribute ("value")), index);
+            }
         }
+    }
+}
+
+TEST_F (ProcessorE2ETest, HostLearnsEveryParameterAtTheStartAfterARestoreAndWhenItAsks)
+{
+    // Every parameter once, in the type of its range, with the value the document holds.
+    const auto expectReport = [this] (const BlockOutput& output, const std::map<std::string, float>& values) {
+        std::map<std::string, float> reported;
+        for (const auto& set : output.patchSets)
+        {
+            SCOPED_TRACE (set.property);
+            EXPECT_EQ (set.frame, 0);
+            const auto& info = host.info().parameters;
+            const auto parameter = std::find_if (info.begin(), info.end(), [&] (const auto& p) { return p.uri == set.property; });
+            ASSERT_NE (parameter, info.end());
+            EXPECT_EQ (set.valueType, parameter->range);
+            reported.emplace (set.property, set.value);
+        }
+        EXPECT_EQ (reported, values);
+    };
+
+    std::map<std::string, float> defaults;
+    for (const auto* id : { "syncMode", "outputLayerMode", "bassLegato", "activeSection" })
+        defaults[parameterUri (id)] = 0.0f;
+    for (const auto* id : { "bodyLegato", "shimmerLegato" })
+        defaults[parameterUri (id)] = 1.0f;
+    for (const auto* id : { "bodyVoicing", "shimmerVoicing" })
+        defaults[parameterUri (id)] = 2.0f;
+
+    // A fresh instance: the fixture has run one block already.
+    host.destroy();
+    std::string error;
+    ASSERT_TRUE (host.instantiate (48000.0, 512, error)) << error;
+    {
+        SCOPED_TRACE ("first block");
+        expectReport (host.run (512), defaults);
+    }
+    EXPECT_TRUE (host.run (512).patchSets.empty());
+
+    auto root = stateRootOf (save());
+    auto* document = root->getChildByName ("PersistentState");
+    document->setAttribute ("outputLayerMode", 5);
+    document->setAttribute ("bassLegato", true);
+    document->setAttribute ("shimmerLegato", false);
+    document->setAttribute ("bodyVoicing", 6);
+    document->setAttribute ("inversionType", 6);
+    document->setAttribute ("shimmerVoicing", 3);
+    restore (withStateRoot (save(), *root));
+
+    auto stored = defaults;
+    stored[parameterUri ("outputLayerMode")] = 5.0f;
+    stored[parameterUri ("bassLegato")] = 1.0f;
+    stored[parameterUri ("shimmerLegato")] = 0.0f;
+    stored[parameterUri ("bodyVoicing")] = 6.0f;
+    stored[parameterUri ("shimmerVoicing")] = 3.0f;
+    {
+        SCOPED_TRACE ("after the restore");
+        const auto output = host.run (512);
+        // The framework reports the parameters that changed as well; the full report comes first.
+        ASSERT_GE (output.patchSets.size(), 8u);
+        expectReport ({ {}, { output.patchSets.begin(), output.patchSets.begin() + 8 } }, stored);
+    }
+
+    host.run (512);
+    host.queuePatchGet();
+    {
+        SCOPED_TRACE ("patch:Get");
+        expectReport (host.run (512), stored);
     }
 }
 

@@ -1,9 +1,10 @@
 // velmoran-lv2host: loads the Velmoran bundle in a real LV2 host library and shows it working.
 //   velmoran-lv2host info <bundle folder>
 //   velmoran-lv2host demo <bundle folder> [seconds]
+//   velmoran-lv2host preset <bundle folder> <preset folder>   (the demo document as an LV2 preset)
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
-#include "PluginStateText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,58 +32,14 @@ int printInfo (TestHost& host)
                      port.isInput ? "in" : "out", port.isAtom ? "atom" : (port.isControl ? "control" : "other"));
     for (const auto& parameter : info.parameters)
     {
-        std::printf ("  parameter %s \"%s\" %g..%g default %g\n", parameter.uri.c_str(), parameter.label.c_str(),
-                     parameter.minimum, parameter.maximum, parameter.defaultValue);
+        std::printf ("  parameter %s \"%s\" %s %g..%g default %g\n", parameter.uri.c_str(), parameter.label.c_str(),
+                     parameter.range.c_str(), parameter.minimum, parameter.maximum, parameter.defaultValue);
         for (const auto& point : parameter.scalePoints)
             std::printf ("      %g = %s\n", point.value, point.label.c_str());
     }
     for (const auto& ui : info.uiUris)
         std::printf ("  editor %s\n", ui.c_str());
     return 0;
-}
-
-// The demo document: two sections played one after the other (Auto-Advance).
-struct DemoSection
-{
-    const char* name;
-    const char* progression;
-};
-
-constexpr DemoSection kDemoSections[] = { { "Verse", "C Am F G" }, { "Chorus", "F G Em Am:0.5 E7:0.5" } };
-
-// Puts the demo sections into a state the plug-in saved, in its own state format.
-std::string withDemoDocument (const std::string& savedState)
-{
-    auto root = stateRootOf (savedState);
-    auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
-    auto* sections = document != nullptr ? document->getChildByName ("Sections") : nullptr;
-    auto* chain = sections != nullptr ? sections->getChildByName ("SectionChain") : nullptr;
-    if (chain == nullptr)
-        return {};
-
-    document->setAttribute ("sectionPlaybackMode", "advanceSections");
-    document->setAttribute ("selectedSectionViewIndex", 0);
-    chain->deleteAllChildElements();
-    for (const auto& demo : kDemoSections)
-    {
-        auto* section = chain->createNewChildElement ("Section");
-        section->setAttribute ("name", demo.name);
-        section->setAttribute ("progression", demo.progression);
-        section->setAttribute ("bodyVoicing", "Pianist");
-        section->setAttribute ("voicing", "Pianist");
-        section->setAttribute ("bassVoicing", "Smooth");
-        section->setAttribute ("shimmerVoicing", "Smooth");
-        section->setAttribute ("bassMotion", "Balanced");
-        section->setAttribute ("baseOctave", 3);
-        section->setAttribute ("bassOctave", -1);
-        section->setAttribute ("arrangeShimmerTopNoteEnabled", true);
-        section->setAttribute ("arrangeBassAddFifth", true);
-        section->setAttribute ("scale", "Major");
-        section->setAttribute ("rootKey", "C");
-        section->setAttribute ("suggestedBpm", "120 BPM");
-    }
-
-    return withStateRoot (savedState, *root);
 }
 
 const char* channelName (int channel)
@@ -154,13 +111,32 @@ int runDemo (TestHost& host, double seconds)
     host.destroy();
     return perChannel.size() >= 4 ? 0 : 1;
 }
+// The demo document as an LV2 preset bundle, which hosts list under the plug-in's presets.
+int writeDemoPreset (TestHost& host, const std::string& folder)
+{
+    std::string error;
+    if (! host.instantiate (48000.0, 512, error))
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const auto demoState = withDemoDocument (host.saveState());
+    if (demoState.empty() || ! host.restoreState (demoState, error) || ! host.saveStateToFolder (folder, error, kDemoPresetLabel))
+    {
+        std::fprintf (stderr, "cannot write the demo preset: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf ("Wrote the preset \"%s\" to %s\n", kDemoPresetLabel, folder.c_str());
+    host.destroy();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s info|demo <bundle folder> [seconds]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s info|demo|preset <bundle folder> [seconds | preset folder]\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
@@ -175,6 +151,8 @@ int main (int argc, char** argv)
         return printInfo (host);
     if (command == "demo")
         return runDemo (host, argc > 3 ? std::atof (argv[3]) : 16.0);
+    if (command == "preset" && argc > 3)
+        return writeDemoPreset (host, argv[3]);
     std::fprintf (stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

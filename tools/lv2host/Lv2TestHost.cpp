@@ -79,6 +79,8 @@ float nodeFloat (const LilvNode* node, float fallback)
         return fallback;
     if (lilv_node_is_float (node) || lilv_node_is_int (node))
         return lilv_node_as_float (node);
+    if (lilv_node_is_bool (node))
+        return lilv_node_as_bool (node) ? 1.0f : 0.0f;
     return fallback;
 }
 
@@ -93,11 +95,12 @@ struct AlignedBuffer
 struct QueuedEvent
 {
     int64_t frame = 0;
-    int kind = 0; // 0 MIDI, 1 position, 2 patch:Set
+    int kind = 0; // 0 MIDI, 1 position, 2 patch:Set, 3 patch:Get
     std::vector<uint8_t> midi;
     TransportPosition position;
     std::string property;
     float value = 0.0f;
+    std::string valueType;
 };
 } // namespace
 
@@ -193,6 +196,7 @@ struct TestHost::Impl
         auto* defaultValue = lilv_new_uri (world, LV2_CORE__default);
         auto* scalePoint = lilv_new_uri (world, LV2_CORE__scalePoint);
         auto* rdfValue = lilv_new_uri (world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
+        auto* range = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#range");
 
         // lilv keeps no order for patch:writable, so the Turtle file's order is read here.
         std::vector<std::string> ordered;
@@ -215,6 +219,11 @@ struct TestHost::Impl
             if (auto* n = get (label))
             {
                 info.label = lilv_node_as_string (n);
+                lilv_node_free (n);
+            }
+            if (auto* n = get (range))
+            {
+                info.range = nodeString (n);
                 lilv_node_free (n);
             }
             for (auto [node, target, fallback] : { std::tuple { minimum, &info.minimum, 0.0f },
@@ -257,7 +266,7 @@ struct TestHost::Impl
         }
 
         for (auto* n : { rdfType, atomPort, controlPort, inputPort, writable, label, minimum, maximum, defaultValue,
-                         scalePoint, rdfValue })
+                         scalePoint, rdfValue, range })
             lilv_node_free (n);
     }
 
@@ -306,18 +315,34 @@ struct TestHost::Impl
                 lv2_atom_forge_long (&forge, p.frame);
                 lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
                 lv2_atom_forge_float (&forge, p.playing ? 1.0f : 0.0f);
-                lv2_atom_forge_key (&forge, map (LV2_TIME__bar));
-                lv2_atom_forge_long (&forge, static_cast<int64_t> (p.bar));
-                lv2_atom_forge_key (&forge, map (LV2_TIME__barBeat));
-                lv2_atom_forge_float (&forge, static_cast<float> (p.barBeat));
-                lv2_atom_forge_key (&forge, map (LV2_TIME__beat));
-                lv2_atom_forge_double (&forge, p.beat);
-                lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));
-                lv2_atom_forge_int (&forge, p.beatUnit);
-                lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar));
-                lv2_atom_forge_float (&forge, static_cast<float> (p.beatsPerBar));
-                lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute));
-                lv2_atom_forge_float (&forge, static_cast<float> (p.beatsPerMinute));
+                if (p.sendsBarBeat)
+                {
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__bar));
+                    lv2_atom_forge_long (&forge, static_cast<int64_t> (p.bar));
+                    // Single precision, as Ardour and jalv send it.
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__barBeat));
+                    lv2_atom_forge_float (&forge, static_cast<float> (p.barBeat));
+                }
+                if (p.sendsBeat)
+                {
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beat));
+                    lv2_atom_forge_double (&forge, p.beat);
+                }
+                if (p.sendsMeterAndTempo)
+                {
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));
+                    lv2_atom_forge_int (&forge, p.beatUnit);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar));
+                    lv2_atom_forge_float (&forge, static_cast<float> (p.beatsPerBar));
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute));
+                    lv2_atom_forge_float (&forge, static_cast<float> (p.beatsPerMinute));
+                }
+                lv2_atom_forge_pop (&forge, &frame);
+            }
+            else if (event.kind == 3)
+            {
+                LV2_Atom_Forge_Frame frame;
+                lv2_atom_forge_object (&forge, &frame, 0, map (LV2_PATCH__Get));
                 lv2_atom_forge_pop (&forge, &frame);
             }
             else
@@ -327,7 +352,12 @@ struct TestHost::Impl
                 lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
                 lv2_atom_forge_urid (&forge, map (event.property.c_str()));
                 lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, event.value);
+                if (event.valueType == LV2_ATOM__Bool)
+                    lv2_atom_forge_bool (&forge, event.value >= 0.5f);
+                else if (event.valueType == LV2_ATOM__Int)
+                    lv2_atom_forge_int (&forge, static_cast<int32_t> (std::lround (event.value)));
+                else
+                    lv2_atom_forge_float (&forge, event.value);
                 lv2_atom_forge_pop (&forge, &frame);
             }
         }
@@ -361,8 +391,15 @@ struct TestHost::Impl
                 if (property != nullptr && property->type == map (LV2_ATOM__URID))
                     if (const auto* uri = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body))
                         set.property = uri;
-                if (value != nullptr && value->type == map (LV2_ATOM__Float))
-                    set.value = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                if (value != nullptr)
+                {
+                    if (const auto* type = urids.unmap (value->type))
+                        set.valueType = type;
+                    if (value->type == map (LV2_ATOM__Float))
+                        set.value = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                    else if (value->type == map (LV2_ATOM__Int) || value->type == map (LV2_ATOM__Bool))
+                        set.value = static_cast<float> (reinterpret_cast<const LV2_Atom_Int*> (value)->body);
+                }
                 result.patchSets.push_back (set);
             }
         }
@@ -524,13 +561,31 @@ void TestHost::queuePosition (const TransportPosition& position)
     impl->queue.push_back (std::move (event));
 }
 
-void TestHost::queuePatchSet (const std::string& parameterUri, float value, int64_t frame)
+void TestHost::queuePatchSet (const std::string& parameterUri, float value, int64_t frame, ValueType type)
 {
     QueuedEvent event;
     event.frame = frame;
     event.kind = 2;
     event.property = parameterUri;
     event.value = value;
+    switch (type)
+    {
+        case ValueType::atomFloat: event.valueType = LV2_ATOM__Float; break;
+        case ValueType::atomInt: event.valueType = LV2_ATOM__Int; break;
+        case ValueType::atomBool: event.valueType = LV2_ATOM__Bool; break;
+        case ValueType::declaredRange:
+            for (const auto& parameter : impl->pluginInfo.parameters)
+                if (parameter.uri == parameterUri)
+                    event.valueType = parameter.range;
+            break;
+    }
+    impl->queue.push_back (std::move (event));
+}
+
+void TestHost::queuePatchGet()
+{
+    QueuedEvent event;
+    event.kind = 3;
     impl->queue.push_back (std::move (event));
 }
 
@@ -596,6 +651,35 @@ bool TestHost::restoreState (const std::string& stateText, std::string& error)
     auto features = impl->pluginFeatures();
     lilv_state_restore (state, impl->instance, setPortValueFromState, nullptr, 0, features.data());
     lilv_state_free (state);
+    return true;
+}
+
+bool TestHost::saveStateToFolder (const std::string& folder, std::string& error, const std::string& label)
+{
+    if (impl->instance == nullptr)
+    {
+        error = "no instance";
+        return false;
+    }
+    auto features = impl->pluginFeatures();
+    auto* state = lilv_state_new_from_instance (impl->plugin, impl->instance, &impl->mapFeatureData, nullptr, nullptr,
+                                                nullptr, nullptr, portValueForState, nullptr,
+                                                LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    if (state == nullptr)
+    {
+        error = "the plug-in saved no state";
+        return false;
+    }
+    if (! label.empty())
+        lilv_state_set_label (state, label.c_str());
+    const auto status = lilv_state_save (impl->world, &impl->mapFeatureData, &impl->unmapFeatureData, state, nullptr,
+                                         folder.c_str(), "state.ttl");
+    lilv_state_free (state);
+    if (status != 0)
+    {
+        error = "cannot save the state into " + folder;
+        return false;
+    }
     return true;
 }
 
@@ -830,6 +914,81 @@ TransportPosition positionAtBeat (double beat, double beatsPerMinute, double sam
     position.barBeat = beat - position.bar * position.beatsPerBar;
     position.frame = static_cast<int64_t> (std::llround (beat / beatsPerMinute * 60.0 * sampleRate));
     return position;
+}
+
+TransportPosition positionInMeter (double quarterNotes, double quarterNotesPerMinute, double sampleRate,
+                                   int beatsPerBar, int beatUnit, bool playing)
+{
+    const auto beatsPerQuarter = beatUnit / 4.0;
+    TransportPosition position;
+    position.playing = playing;
+    position.beatsPerMinute = quarterNotesPerMinute * beatsPerQuarter;
+    position.beatsPerBar = beatsPerBar;
+    position.beatUnit = beatUnit;
+    position.beat = quarterNotes * beatsPerQuarter;
+    position.bar = std::floor (position.beat / beatsPerBar);
+    position.barBeat = position.beat - position.bar * beatsPerBar;
+    position.frame = static_cast<int64_t> (std::llround (quarterNotes / quarterNotesPerMinute * 60.0 * sampleRate));
+    return position;
+}
+
+bool waitUntilDocumentPlays (TestHost& host, double sampleRate, uint32_t blockLength)
+{
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        host.queuePosition (positionAtBeat (0.0, 120.0, sampleRate));
+        const auto probe = host.run (blockLength);
+        host.queuePosition (positionAtBeat (0.0, 120.0, sampleRate, false));
+        host.run (blockLength);
+
+        if (std::any_of (probe.midi.begin(), probe.midi.end(), [] (const MidiEvent& e) {
+                return e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && (e.bytes[0] & 0x0f) < 4 && e.bytes[2] > 0;
+            }))
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return false;
+}
+
+void SoundingNotes::apply (const uint8_t* bytes, size_t size)
+{
+    if (size != 3)
+        return;
+
+    const auto kind = bytes[0] & 0xf0;
+    auto& channel = notes[static_cast<size_t> ((bytes[0] & 0x0f) + 1)];
+    const int note = bytes[1];
+    const auto found = std::find (channel.begin(), channel.end(), note);
+    if (kind == 0x90 && bytes[2] > 0)
+    {
+        if (found == channel.end())
+            channel.insert (std::upper_bound (channel.begin(), channel.end(), note), note);
+    }
+    else if ((kind == 0x80 || kind == 0x90) && found != channel.end())
+    {
+        channel.erase (found);
+    }
+}
+
+std::vector<int> SoundingNotes::on (int channel) const
+{
+    return channel >= 1 && channel <= 16 ? notes[static_cast<size_t> (channel)] : std::vector<int> {};
+}
+
+std::string SoundingNotes::describe() const
+{
+    std::string text;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        if (notes[static_cast<size_t> (channel)].empty())
+            continue;
+        text += "ch " + std::to_string (channel) + ":";
+        for (const auto note : notes[static_cast<size_t> (channel)])
+            text += " " + std::to_string (note);
+        text += "\n";
+    }
+    return text;
 }
 
 std::vector<uint8_t> noteOn (int channel, int note, int velocity)

@@ -57,45 +57,106 @@ void fixPluginClass (std::string& text)
     replaceAll (text, "\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:MIDIPlugin , doap:Project ;");
 }
 
-// The framework writes a choice's scale points normalised (0 … 1) next to an un-normalised
-// range, while a host's patch:Set is read in the un-normalised range: map every point into
-// the parameter's range. It also marks parameters with port properties, which only ports have.
-std::string fixParameterBlock (std::string block)
+constexpr const char* kAtomPrefix = "http://lv2plug.in/ns/ext/atom#";
+
+struct ScalePoint
 {
-    static const std::regex portProperty ("\\tlv2:portProperty [^;]*;\\n");
-    block = std::regex_replace (block, portProperty, "");
+    std::string label; // as written, escapes included
+    double normalised = 0.0;
+};
 
-    static const std::regex minimum ("lv2:minimum ([-+0-9.eE]+)");
-    static const std::regex maximum ("lv2:maximum ([-+0-9.eE]+)");
+// What the framework writes about one parameter, read back from its block.
+struct ParameterBlock
+{
+    std::string head; // subject, class, label (and group): kept as they are
+    std::string name; // the part after "plug:"
+    double defaultValue = 0.0, minimum = 0.0, maximum = 1.0;
+    std::vector<ScalePoint> scalePoints;
+};
+
+bool readNumber (const std::string& block, const std::string& predicate, double& value)
+{
+    const std::regex pattern (predicate + " ([-+0-9.eE]+)");
     std::smatch found;
-    if (! std::regex_search (block, found, minimum))
-        return block;
-    const auto low = std::stod (found[1]);
-    if (! std::regex_search (block, found, maximum))
-        return block;
-    const auto high = std::stod (found[1]);
+    if (! std::regex_search (block, found, pattern))
+        return false;
+    value = std::stod (found[1]);
+    return true;
+}
 
-    static const std::regex value ("rdf:value ([-+0-9.eE]+)");
-    std::string result;
-    auto cursor = block.cbegin();
-    for (std::sregex_iterator it (block.cbegin(), block.cend(), value), end; it != end; ++it)
+bool readParameterBlock (const std::string& block, ParameterBlock& parameter)
+{
+    static const std::regex subject ("^\\nplug:(\\S+)\\n");
+    std::smatch found;
+    const auto rangeAt = block.find ("\trdfs:range ");
+    if (! std::regex_search (block, found, subject) || rangeAt == std::string::npos)
+        return false;
+
+    parameter.name = found[1];
+    parameter.head = block.substr (0, rangeAt);
+    if (! readNumber (block, "lv2:default", parameter.defaultValue) || ! readNumber (block, "lv2:minimum", parameter.minimum)
+        || ! readNumber (block, "lv2:maximum", parameter.maximum))
+        return false;
+
+    static const std::regex point ("rdfs:label \"((?:[^\"\\\\]|\\\\.)*)\" ;\\s*rdf:value ([-+0-9.eE]+)");
+    for (std::sregex_iterator it (block.cbegin(), block.cend(), point), end; it != end; ++it)
+        parameter.scalePoints.push_back ({ (*it)[1], std::stod ((*it)[2]) });
+    return true;
+}
+
+std::string formatInteger (double value)
+{
+    return std::to_string (static_cast<long long> (std::llround (value)));
+}
+
+// The block again, with every value written as a literal of the parameter's range type:
+// "true" for a toggle, "6" for a choice, "6.0" for a number. The framework writes a choice's
+// scale points normalised (0 … 1) next to an un-normalised range, while a host's patch:Set is
+// read in the un-normalised range, so each point is mapped into the range. The framework also
+// marks parameters with port properties, which only ports have; they are left out.
+std::string writeParameterBlock (const ParameterBlock& parameter, const std::string& range)
+{
+    const auto type = range.rfind (kAtomPrefix, 0) == 0 ? range.substr (std::string (kAtomPrefix).size()) : "Float";
+    const auto literal = [&type] (double value) {
+        if (type == "Bool")
+            return std::string (value >= 0.5 ? "true" : "false");
+        return type == "Int" ? formatInteger (value) : formatFloat (value);
+    };
+
+    auto text = parameter.head + "\trdfs:range atom:" + type + " ;\n\tlv2:default " + literal (parameter.defaultValue);
+    // A toggle needs no bounds or labelled steps.
+    if (type == "Bool")
+        return text;
+
+    text += " ;\n\tlv2:minimum " + literal (parameter.minimum) + " ;\n\tlv2:maximum " + literal (parameter.maximum);
+    for (size_t i = 0; i < parameter.scalePoints.size(); ++i)
     {
-        const auto& match = *it;
-        result.append (cursor, match[0].first);
-        const auto normalised = std::stod (match[1]);
-        auto value = low + normalised * (high - low);
+        auto value = parameter.minimum + parameter.scalePoints[i].normalised * (parameter.maximum - parameter.minimum);
         // The normalised points were written with six digits; a choice's steps are whole numbers.
         if (std::abs (value - std::round (value)) < 1.0e-3)
             value = std::round (value);
-        result += "rdf:value " + formatFloat (value);
-        cursor = match[0].second;
+        text += std::string (i == 0 ? " ;\n\tlv2:scalePoint [\n" : ", [\n") + "\t\trdfs:label \"" + parameter.scalePoints[i].label
+                + "\" ;\n\t\trdf:value " + literal (value) + " ;\n\t]";
     }
-    result.append (cursor, block.cend());
-    return result;
+    return text;
 }
 
-std::string fixParameters (const std::string& text)
+std::string fixParameterBlock (const std::string& block, const std::string& plugPrefix, const ParameterTypes& types)
 {
+    ParameterBlock parameter;
+    if (! readParameterBlock (block, parameter))
+        return block;
+
+    const auto range = types.find (plugPrefix + parameter.name);
+    return writeParameterBlock (parameter, range != types.end() ? range->second : std::string (kAtomPrefix) + "Float");
+}
+
+std::string fixParameters (const std::string& text, const ParameterTypes& types)
+{
+    static const std::regex plugPrefixDeclaration ("@prefix plug: +<([^>]*)>");
+    std::smatch declared;
+    const auto plugPrefix = std::regex_search (text, declared, plugPrefixDeclaration) ? declared[1].str() : std::string();
+
     std::string result;
     size_t cursor = 0;
     while (true)
@@ -108,7 +169,7 @@ std::string fixParameters (const std::string& text)
         if (blockStart == std::string::npos || blockEnd == std::string::npos || blockStart < cursor)
             break;
         result.append (text, cursor, blockStart - cursor);
-        result += fixParameterBlock (text.substr (blockStart, blockEnd - blockStart));
+        result += fixParameterBlock (text.substr (blockStart, blockEnd - blockStart), plugPrefix, types);
         cursor = blockEnd;
     }
     result.append (text, cursor, std::string::npos);
@@ -133,7 +194,17 @@ std::string fixUi (std::string text)
 }
 } // namespace
 
-bool fixBundle (const std::filesystem::path& bundle, std::string& error)
+ParameterTypes parseParameterTypes (const std::string& text)
+{
+    ParameterTypes types;
+    std::istringstream lines (text);
+    std::string property, range;
+    while (lines >> property >> range)
+        types[property] = range;
+    return types;
+}
+
+bool fixBundle (const std::filesystem::path& bundle, const ParameterTypes& types, std::string& error)
 {
     std::string manifest, dsp, ui;
     if (! readFile (bundle / "manifest.ttl", manifest, error) || ! readFile (bundle / "dsp.ttl", dsp, error))
@@ -142,7 +213,7 @@ bool fixBundle (const std::filesystem::path& bundle, std::string& error)
     manifest = removePresets (manifest);
     replaceAll (manifest, "\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:MIDIPlugin ;");
     fixPluginClass (dsp);
-    dsp = fixParameters (dsp);
+    dsp = fixParameters (dsp, types);
 
     if (! writeFile (bundle / "manifest.ttl", manifest, error) || ! writeFile (bundle / "dsp.ttl", dsp, error))
         return false;

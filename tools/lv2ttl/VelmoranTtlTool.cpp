@@ -17,7 +17,12 @@ struct RecallFeature
     int (*doRecall) (const char*);
 };
 
-int describe (const char* libraryPath)
+struct ParameterTypesFeature
+{
+    const char* (*describe)();
+};
+
+int describe (const char* libraryPath, velmoran::ttl::ParameterTypes& types)
 {
     auto* handle = dlopen (libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
@@ -33,12 +38,18 @@ int describe (const char* libraryPath)
                                    descriptor->extension_data ("https://lv2-extensions.juce.com/turtle_recall"))
                              : nullptr;
 
-    if (recall == nullptr || recall->doRecall == nullptr)
+    const auto* parameterTypes = descriptor != nullptr && descriptor->extension_data != nullptr
+                                     ? static_cast<const ParameterTypesFeature*> (
+                                           descriptor->extension_data ("urn:tarvik:velmoran#parameterTypes"))
+                                     : nullptr;
+
+    if (recall == nullptr || recall->doRecall == nullptr || parameterTypes == nullptr || parameterTypes->describe == nullptr)
     {
         std::fprintf (stderr, "%s does not describe itself\n", libraryPath);
         return 1;
     }
 
+    types = velmoran::ttl::parseParameterTypes (parameterTypes->describe());
     return recall->doRecall (libraryPath);
 }
 } // namespace
@@ -55,12 +66,13 @@ int main (int argc, char** argv)
     // being described at build time.
     ::setenv ("VELMORAN_DESCRIBE_ONLY", "1", 1);
 
-    if (const auto status = describe (argv[1]); status != 0)
+    velmoran::ttl::ParameterTypes types;
+    if (const auto status = describe (argv[1], types); status != 0)
         return status;
 
     const auto bundle = std::filesystem::absolute (argv[1]).parent_path();
     std::string error;
-    if (! velmoran::ttl::fixBundle (bundle, error))
+    if (! velmoran::ttl::fixBundle (bundle, types, error))
     {
         std::fprintf (stderr, "cannot correct the bundle's Turtle files: %s\n", error.c_str());
         return 1;
