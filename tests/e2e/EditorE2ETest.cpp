@@ -1,6 +1,7 @@
 // The plug-in's editor as a host shows it: opened through the LV2 UI by the test host in a
-// real X11 server, and closed while the host plays.
+// real X11 server, with the demo document, and closed while the host plays.
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -59,12 +60,15 @@ void acknowledgeWelcome()
     std::ofstream (folder / "settings.json") << R"({"schema": 1, "telemetry": {"welcome_version": "2026-08-26"}})";
 }
 
-// A host with the plug-in, its transport not yet started.
-void start (TestHost& host)
+// A host with the plug-in playing the demo document (not yet started).
+void startWithDemoDocument (TestHost& host)
 {
     std::string error;
     ASSERT_TRUE (host.load ("urn:tarvik:velmoran", error)) << error;
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock, error)) << error;
+    const auto demo = withDemoDocument (host.saveState());
+    ASSERT_FALSE (demo.empty());
+    ASSERT_TRUE (host.restoreState (demo, error)) << error;
     host.activate();
 }
 
@@ -99,14 +103,13 @@ bool near (juce::Colour actual, uint32_t rgb)
            close (actual.getBlue(), expected.getBlue());
 }
 
-// The played note passed through on channel 16, as the plug-in does with incoming MIDI.
-bool passesThrough (TestHost& host, int note)
+int countNotes (const BlockOutput& output)
 {
-    host.queueMidi (0, noteOn (16, note, 90));
-    for (const auto& event : host.run (kBlock).midi)
-        if (event.bytes == noteOn (16, note, 90))
-            return true;
-    return false;
+    int notes = 0;
+    for (const auto& event : output.midi)
+        if (event.bytes.size() == 3 && (event.bytes[0] & 0xF0) == 0x90 && event.bytes[2] > 0)
+            ++notes;
+    return notes;
 }
 } // namespace
 
@@ -117,7 +120,7 @@ TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
 
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
-    start (host);
+    startWithDemoDocument (host);
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
     host.idleEditor (60); // several refreshes of 33 ms
@@ -146,6 +149,14 @@ TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
             << probe.what << " at (" << probe.x << ", " << probe.y << ") is "
             << image.getPixelAt (probe.x, probe.y).toDisplayString (false);
 
+    // The demo's chords reached the piano roll: its grid holds more than its own background.
+    juce::Colour gridBackground = image.getPixelAt (20, 780);
+    int notePixels = 0;
+    for (int y = 380; y < 800; y += 2)
+        if (image.getPixelAt (300, y) != gridBackground)
+            ++notePixels;
+    EXPECT_GT (notePixels, 3) << "no chord notes in the piano roll";
+
     host.closeEditor();
     host.destroy();
 }
@@ -157,7 +168,7 @@ TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
 
     std::filesystem::remove_all (std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK");
     TestHost host (VELMORAN_BUNDLE_DIR);
-    start (host);
+    startWithDemoDocument (host);
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
     host.idleEditor (30);
@@ -171,30 +182,32 @@ TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
     host.destroy();
 }
 
-TEST (Editor, ClosesWhileTheHostPlays)
+TEST (Editor, ClosesWhileTheHostPlaysAndPlaybackGoesOn)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
 
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
-    start (host);
+    startWithDemoDocument (host);
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
 
     host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate));
+    int notesWhileOpen = 0;
     for (int i = 0; i < 100; ++i) // about a second, the editor refreshing in between
     {
-        host.run (kBlock);
+        notesWhileOpen += countNotes (host.run (kBlock));
         host.idleEditor (1);
     }
-    EXPECT_TRUE (passesThrough (host, 60));
+    EXPECT_GT (notesWhileOpen, 0);
 
     host.closeEditor();
 
-    for (int i = 0; i < 50; ++i)
-        host.run (kBlock);
-    EXPECT_TRUE (passesThrough (host, 62)) << "the plug-in keeps running without its editor";
+    int notesAfterClosing = 0;
+    for (int i = 0; i < 200; ++i)
+        notesAfterClosing += countNotes (host.run (kBlock));
+    EXPECT_GT (notesAfterClosing, 0) << "the host keeps playing the arrangement without the editor";
 
     host.queuePosition (positionAtBeat (6.0, 120.0, kSampleRate, false));
     host.run (kBlock);

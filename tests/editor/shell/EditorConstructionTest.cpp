@@ -413,3 +413,29 @@ TEST (EditorConstruction, DialogsTakeTheProductsTextsAndTheProcessorsAddresses)
     EXPECT_EQ (e.helpComponent.content.instanceIdLabel.getText(), id);
     EXPECT_TRUE (e.helpComponent.content.copyIdButton.isEnabled());
 }
+
+TEST (EditorConstruction, TheProjectLibraryIsWiredToTheProjectActions)
+{
+    EditorFixture fixture (2);
+    auto& e = *fixture.editor;
+
+    e.projectsButton.triggerClick();
+    pumpMessages();
+    ASSERT_TRUE (e.projectLibrary.isVisible());
+    EXPECT_EQ (e.projectLibrary.getBounds(), juce::Rectangle<int> (0, 0, 600, 860));
+
+    e.projectLibrary.onSave ("Night drive", "two sections");
+    ASSERT_EQ (e.projectLibrary.entries.size(), 1u);
+    const auto saved = e.projectLibrary.entries.front().file;
+    EXPECT_TRUE (saved.existsAsFile());
+
+    // Loading it back replaces the document and the editor shows it, without calling it a
+    // change from outside.
+    fixture.processor->setSectionChain (makeSectionChain (5));
+    e.projectLibrary.onLoad (saved);
+    EXPECT_EQ (fixture.processor->getSectionChain().sections.size(), 2u);
+    EXPECT_EQ (e.sectionRow.sections.size(), 2u);
+    EXPECT_EQ (e.lastSeenExternalChange, fixture.processor->getExternalChangeCount());
+    EXPECT_TRUE (e.supportDialog->projectJsonProvider().contains ("Night drive"))
+        << "a support request can attach the current project";
+}
