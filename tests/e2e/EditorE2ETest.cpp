@@ -173,10 +173,10 @@ TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
     ASSERT_TRUE (host.openEditor (error)) << error;
     host.idleEditor (30);
 
-    // The welcome's scrim darkens the whole editor, header included.
-    const auto corner = host.editorPixel (200, 30);
-    ASSERT_TRUE (corner.has_value());
-    EXPECT_NE (*corner, kBackground);
+    // The welcome's scrim (0xd8070911) lies over the whole editor, header included.
+    const auto header = host.editorPixel (200, 30);
+    ASSERT_TRUE (header.has_value());
+    EXPECT_TRUE (near (juce::Colour (0xFF000000 | *header), 0x0A0C15)) << std::hex << *header;
 
     host.closeEditor();
     host.destroy();
