@@ -293,7 +293,7 @@ void VelmoranEditor::applyUpdateStatus()
         helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kUpdateText));
         helpButton.setTooltip ("Update available - show details");
         content.latestVersion = downloadUrl.isNotEmpty() ? version : juce::String();
-        content.updateLink.setURL (juce::URL (downloadUrl));
+        content.setUpdateAddress (downloadUrl);
         helpComponent.resized();
 
         if (juce::Time::getMillisecondCounter() >= statusHoldUntilMs)
@@ -312,7 +312,7 @@ void VelmoranEditor::applyUpdateStatus()
     helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kText));
     helpButton.setTooltip ("Show help, privacy & tips");
     content.latestVersion = {};
-    content.updateLink.setURL ({});
+    content.setUpdateAddress ({});
     helpComponent.resized();
     statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
     statusLabel.setTooltip ({});

@@ -35,6 +35,13 @@ HelpDialog::Content::~Content() = default;
 
 void HelpDialog::Content::paint (juce::Graphics&) {}
 
+void HelpDialog::Content::setUpdateAddress (const juce::String& address)
+{
+    // Kept beside the link rather than as its URL: pages open through the safe opener.
+    updateAddress = address;
+    updateLink.setTooltip (address);
+}
+
 void HelpDialog::Content::layout (int width)
 {
     const auto inner = juce::jmax (1, width - 40);

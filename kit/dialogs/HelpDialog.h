@@ -49,7 +49,11 @@ public:
         /** Lays the texts out for a content width and sets the content's size. */
         void layout (int width);
 
+        /** The page the update link opens; the link shows it as its tooltip. */
+        void setUpdateAddress (const juce::String& address);
+
         juce::String latestVersion; // not empty while an update is available
+        juce::String updateAddress;
         juce::String instanceId;
         juce::HyperlinkButton updateLink{"Download update", {}};
         juce::ToggleButton telemetryToggle;
