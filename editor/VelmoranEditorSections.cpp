@@ -32,9 +32,10 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
 
     if (chain.sections.empty())
     {
+        // The edited state becomes section A whole: a document from an older session may hold a
+        // progression without sections, and applying an emptied copy would erase it.
         auto first = processor.captureCurrentState();
         first.name = "A";
-        first.progression = {};
         chain.sections.push_back (first);
         processor.setSectionChain (chain);
         processor.setSelectedSectionViewIndex (0);

@@ -177,6 +177,27 @@ TEST (EditorConstruction, ADefaultDocumentGetsSectionAAndTheBodyTab)
     EXPECT_TRUE (editor.syncOffButton.getToggleState());
 }
 
+TEST (EditorConstruction, AProgressionWithoutSectionsBecomesSectionAAndIsKept)
+{
+    ScopedTestHome home;
+    VelmoranProcessor processor;
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.persistentState.progression = "Dm7 G7 Cmaj7";
+        processor.rebuildStateTreeLocked();
+    }
+    ASSERT_TRUE (processor.getSectionChain().sections.empty());
+
+    auto editor = std::make_unique<VelmoranEditor> (processor);
+
+    const auto chain = processor.getSectionChain();
+    ASSERT_EQ (chain.sections.size(), 1u);
+    EXPECT_EQ (chain.sections[0].name, "A");
+    EXPECT_EQ (chain.sections[0].progression, "Dm7 G7 Cmaj7");
+    EXPECT_EQ (processor.getProgression(), "Dm7 G7 Cmaj7") << "opening the editor must not erase the progression";
+    editor.reset();
+}
+
 TEST (EditorConstruction, AFullDocumentIsShownAsStored)
 {
     ScopedTestHome home;
