@@ -1,26 +1,414 @@
 #pragma once
 
+#include "editor/HelpComponent.h"
+#include "editor/chord/ChordEditPopover.h"
+#include "editor/chord/MoodGeneratorComponent.h"
+#include "editor/projects/ChordJsonOverlay.h"
+#include "editor/projects/ProjectLibraryController.h"
+#include "editor/projects/ProjectLibraryOverlay.h"
+#include "editor/views/PianoRollComponent.h"
+#include "editor/views/SectionRowComponent.h"
+#include "editor/widgets/ArrangementKnob.h"
+#include "editor/widgets/AutoAdvanceButton.h"
+#include "editor/widgets/ConfirmationDialog.h"
+#include "editor/widgets/CustomLookAndFeel.h"
+#include "editor/widgets/EditorColourIds.h"
+#include "editor/widgets/OutputPillLookAndFeel.h"
+#include "editor/widgets/RoleTabLookAndFeel.h"
+#include "editor/widgets/KeyboardFocusMouseListener.h"
+#include "editor/widgets/ModalScrimComponent.h"
+#include "editor/widgets/PanelComponent.h"
+#include "editor/widgets/SectionRenameDialog.h"
+#include "kit/dialogs/SupportDialog.h"
+#include "kit/dialogs/WelcomeDialog.h"
+#include "kit/export/FileDragController.h"
+#include "kit/export/MidiFileSaveController.h"
+#include "kit/ui/EditorScaling.h"
+#include "kit/ui/PopupMenuPlacement.h"
+#include "processor/VelmoranProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class VelmoranProcessor;
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
-// The plug-in's editor window.
-class VelmoranEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in's editor window. Every child is built in the constructor and only shown and
+    hidden later; all of them but the resize corner live in one content wrapper drawn on a
+    fixed 600 x 860 canvas and scaled to the window.
+
+    The editor holds no music of its own: it reads the processor's document under stateLock
+    (one field at a time) and the audio thread's values through the processor's atomic
+    getters, and its 33 ms refresh pulls changes made elsewhere into the widgets.
+*/
+class VelmoranEditor : public juce::AudioProcessorEditor,
+                       public juce::Button::Listener,
+                       public juce::TextEditor::Listener,
+                       public juce::ComboBox::Listener,
+                       public juce::Slider::Listener,
+                       public juce::DragAndDropContainer,
+                       public juce::MultiTimer,
+                       private juce::ChangeListener
 {
 public:
-    static constexpr int kDefaultWidth = 600;
-    static constexpr int kDefaultHeight = 860;
-    static constexpr juce::uint32 kBackgroundColour = 0xFF1E1E2E;
+    using CustomLookAndFeel = ::CustomLookAndFeel;
+    using RoleTabLookAndFeel = ::RoleTabLookAndFeel;
+    using OutputPillLookAndFeel = ::OutputPillLookAndFeel;
+    using ArrangementKnob = ::ArrangementKnob;
+    using AutoAdvanceButton = ::AutoAdvanceButton;
+
+    enum class ArrangementVoiceTab : int
+    {
+        bass = 0,
+        body = 1,
+        shimmer = 2
+    };
+
+    enum class ShimmerLaneMode : int
+    {
+        off = 0,
+        top = 1,
+        color = 2,
+        halo = 3
+    };
+
+    /** The canvas every child lives on; scaled to the window by a transform. */
+    class ContentWrapper : public juce::Component
+    {
+    public:
+        void setEditor (VelmoranEditor* owner) noexcept { editor = owner; }
+
+        void paint (juce::Graphics& g) override;
+        void paintOverChildren (juce::Graphics& g) override;
+        void resized() override;
+
+    private:
+        VelmoranEditor* editor = nullptr;
+    };
+
+    /** Scrolls the piano roll; repaints it whole on scrolling so its fixed header follows. */
+    class PianoRollViewport : public juce::Viewport
+    {
+    public:
+        void visibleAreaChanged (const juce::Rectangle<int>& area) override;
+        void paintOverChildren (juce::Graphics& g) override;
+    };
+
+    /** The window's resize corner; a double-click returns to the default scale. */
+    class ScaleResetCorner : public juce::ResizableCornerComponent
+    {
+    public:
+        ScaleResetCorner (VelmoranEditor& owner, juce::ComponentBoundsConstrainer* editorConstrainer);
+
+        void mouseDoubleClick (const juce::MouseEvent& event) override;
+
+    private:
+        VelmoranEditor& editor;
+    };
+
+    static constexpr int kCanvasWidth = 600;
+    static constexpr int kCanvasHeight = 860;
+    static constexpr int kRefreshTimerId = 1;
+    static constexpr int kTypingTimerId = 2;
+    static constexpr int kHoldPreviewTimerId = 3;
+    static constexpr int kRefreshIntervalMs = 33;
 
     explicit VelmoranEditor (VelmoranProcessor& processor);
     ~VelmoranEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    VelmoranProcessor& getProcessor() const noexcept { return processor; }
 
-    VelmoranProcessor& getProcessor() const { return processor; }
+    //==============================================================================
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+    void timerCallback (int timerId) override;
+
+    //==============================================================================
+    // Layout and refresh
+
+    /** Places, shows and hides every child for the current state; idempotent. */
+    void layoutChildren();
+
+    /** Pushes the whole processor state into the widgets: the active section's settings, or
+        the edited state when keepEditedState is true. */
+    void syncFromProcessor (bool keepEditedState);
+
+    /** Key, scale and tempo in the header, and the status text. */
+    void updateTransportDisplay();
+
+    /** The update checker's state on the help button, the help dialog and the status line. */
+    void refreshUpdateStatus();
+
+    //==============================================================================
+    // Sections, timeline and chord editing
+
+    bool isFollowerSharedEditingLocked() const;
+    void updateSharedEditingControlsForSyncMode();
+    void ensureSelectedSection (bool applySelection);
+    void resetProgressionHistory();
+    void commitProgressionHistoryIfChanged();
+    void updateSectionNameLabel();
+    void refreshProgressionStrip (const juce::String& progression);
+    void confirmAbandonChordProgressionEditorThen (std::function<void()> action);
+
+    //==============================================================================
+    // Arrangement and output controls
+
+    void updateArrangementVoiceTabButtons();
+    void styleVoiceParameterButton (juce::TextButton& button, juce::Colour colour);
+    void syncLegatoButtonFromState (const SectionMode::SectionData& section);
+    void updateBodyLayerButtons();
+    void updateShimmerControlsEnabledState();
+    void syncArrangementKnobsFromComboBoxes();
+    void syncOutputLayerButtons (VelmoranProcessor::OutputLayerMode mode, bool store);
+    void syncPianoRollOutputLayerDisplayMode();
+    void updateSyncModeButtons (InstanceSync::Mode mode);
+    bool currentProgressionHasShimmerOutput() const;
+
+    //==============================================================================
+    // MIDI export
+
+    void refreshMidiExportTooltips();
+    void showMidiExportOptionsMenu (juce::Component* icon);
+    void copyMidiExportToClipboard (const juce::File& clip, const juce::String& subjectWord);
+    void saveMidiExportToDrive (const juce::File& clip, const juce::String& subjectWord);
+
+    /** The export icon that is or holds the component, or null. */
+    juce::DrawableButton* findExportIcon (const juce::Component* component) const;
 
 private:
     VelmoranProcessor& processor;
+    tarvik::FileDragController fileDragController;
+    tarvik::MidiFileSaveController midiFileSaveController;
 
+public:
+    // Editor state. The children below are public so that the parts of the editor and its
+    // tests can name them as the layout does.
+    bool initialSyncPending = true;
+    juce::uint32 statusHoldUntilMs = 0;
+    bool chordEditDraftActive = false;
+    juce::Rectangle<int> chordEditorFocusRect, arrangementCardRect, sectionsCardRect, outputCardRect, headerDividerRect,
+        statusCardRect, statusTextRect;
+    ArrangementVoiceTab selectedVoiceTab = ArrangementVoiceTab::body;
+    bool bulkEditInProgress = false;
+
+    std::unique_ptr<KeyboardFocusMouseListener> keyboardFocusListener;
+    juce::Label brandLabel;
+    juce::Label titleLabel;
+    juce::TextEditor progressionTextEditor;
+    juce::TextButton progressionPanelCloseButton;
+    PanelComponent progressionTextPanel;
+    ModalScrimComponent modalScrim;
+    ChordEditPopover chordEditPopover;
+    ConfirmationDialog confirmationDialog;
+    SectionRenameDialog sectionRenameDialog;
+    juce::TextButton allVoiceTab, bassVoiceTab, bodyVoiceTab, shimmerVoiceTab;
+    std::unique_ptr<juce::DrawableButton> bassExportIcon, bodyExportIcon, shimmerExportIcon;
+    juce::Label bassSectionLabel;
+    juce::TextButton bassAddFifthButton;
+    juce::Label bodySectionLabel;
+    juce::TextButton bodyAddRootButton, bodyAddFifthButton, bodyWithShimmerButton;
+    juce::Label shimmerSectionLabel;
+    juce::TextButton shimmerLaneOffButton, shimmerLaneTopButton, shimmerLaneColorButton, shimmerLaneHaloButton;
+    juce::Label bassOctaveLabel;
+    juce::ComboBox bassOctaveCombo;
+    ArrangementKnob bassOctaveKnob;
+    juce::Label bodyOctaveLabel;
+    juce::ComboBox bodyOctaveCombo;
+    ArrangementKnob bodyOctaveKnob;
+    juce::Label shimmerOctaveLabel;
+    juce::ComboBox shimmerOctaveCombo;
+    ArrangementKnob shimmerOctaveKnob;
+    juce::TextButton legatoButton;
+    juce::Label bodyVoicingLabel;
+    juce::ComboBox bodyVoicingCombo;
+    ArrangementKnob bodyVoicingKnob;
+    juce::Label shimmerVoicingLabel;
+    juce::ComboBox shimmerVoicingCombo;
+    ArrangementKnob shimmerVoicingKnob;
+    juce::Label channelOneLabel, outputsLabel, outputLayerInfoLabel;
+    juce::TextButton allOutputPill, bassOutputPill, bodyOutputPill, shimmerOutputPill;
+    ArrangementKnob outputLayerKnob;
+    juce::Label outputLayerKnobLabel;
+    juce::TextButton bassAddOctaveButton;
+    juce::Label musicLabel, keyLabel;
+    juce::ComboBox keyCombo;
+    juce::Label scaleLabel;
+    juce::ComboBox scaleCombo;
+    juce::Label bpmLabel, bpmValueLabel, syncLabel;
+    juce::TextButton syncOffButton, syncLeaderButton, syncFollowerButton;
+    juce::Label pianoRollLabel, pianoRollInfoLabel;
+    std::unique_ptr<juce::DrawableButton> allLayersExportIcon;
+    PianoRollViewport pianoRollViewport;
+    PianoRollComponent pianoRoll;
+    juce::Label statusLabel;
+    juce::Label headerInfoLabel;
+    juce::Label hoverHelpLabel;
+    juce::TextButton helpButton;
+    HelpComponent helpComponent;
+    std::unique_ptr<tarvik::SupportDialog> supportDialog;
+    std::unique_ptr<tarvik::WelcomeDialog> welcomeDialog;
+    juce::TextButton moodGeneratorButton;
+    MoodGeneratorComponent moodGenerator;
+    std::unique_ptr<ChordJsonOverlay> chordJsonOverlay;
+    ProjectLibraryOverlay projectLibrary;
+    ProjectLibraryController projectLibraryController{processor, projectLibrary};
+    juce::TextButton chordJsonButton, projectsButton;
+    SectionRowComponent sectionRow;
+    juce::Label sectionsLabel, sectionHoverLabel, sectionNameLabel;
+    AutoAdvanceButton autoAdvanceButton;
+    CustomLookAndFeel customLookAndFeel;
+    RoleTabLookAndFeel roleTabLookAndFeel;
+    OutputPillLookAndFeel outputPillLookAndFeel;
+
+    // What the refresh applied last.
+    bool refreshCacheValid = false;
+    int lastSyncMode = -1;
+    bool lastExternalLeaderActive = false;
+    int lastOutputLayerMode = -1;
+    bool lastBassLegato = false, lastBodyLegato = false, lastShimmerLegato = false;
+    int lastBodyVoicingIndex = -1, lastShimmerVoicingIndex = -1;
+    int lastSelectedSectionIndex = -1;
+    juce::uint64 lastSeenExternalChange = 0;
+    int followedSectionIndex = -1;
+    bool takeOverConfirmationPending = false;
+
+    ContentWrapper contentWrapper;
+    tarvik::PopupMenuPlacement::Host popupHost;
+    std::unique_ptr<ScaleResetCorner> scaleResetCorner;
+    std::unique_ptr<tarvik::EditorScaling> editorScaling;
+
+private:
+    static constexpr int kOpeningHeartbeatDelayMs = 250;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** One document field, read alone under the state lock. */
+    template <typename Field> Field readDocument (Field VelmoranProcessor::PersistentState::*field) const
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        return processor.persistentState.*field;
+    }
+
+    /** One document field written the editor's way: under the lock, with the host's copy rebuilt. */
+    template <typename Field> void writeDocument (Field VelmoranProcessor::PersistentState::*field, Field value)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.persistentState.*field = std::move (value);
+        processor.rebuildStateTreeLocked();
+    }
+
+    // Construction, in the order the children are added.
+    void buildHeader();
+    void buildProgressionPanel();
+    void buildPanelsAndDialogs();
+    void buildExportIcons();
+    void buildVoiceTabs();
+    void buildArrangementGroups();
+    void buildOutputRow();
+    void buildPianoRollCard();
+    void buildStatusLine();
+    void buildMusicRow();
+    void buildMoodPanel();
+    void buildHelpAndDialogs();
+    void buildProjectOverlays();
+    void buildSectionRow();
+    void reparentChildrenIntoContentWrapper();
+    void startScaling();
+
+    void setupOptionButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip,
+                            bool togglesOnClick);
+    static void colourOutputPill (juce::TextButton& pill, juce::Colour onFill, juce::Colour accent,
+                                  juce::Colour onText);
+    void setupGroupLabel (juce::Label& label, const juce::String& text);
+    void setupFieldLabel (juce::Label& label, const juce::String& text);
+    void styleComboBox (juce::ComboBox& combo);
+    void setupOctaveCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text, int octave);
+    void setupVoicingCombo (juce::Label& label, juce::ComboBox& combo, const juce::String& text, int voicing);
+    void setupArrangementKnob (ArrangementKnob& knob, const juce::String& tooltip, double minimum, double maximum,
+                               std::function<juce::String (double)> valueToText);
+    void setupOutputPill (juce::TextButton& pill, const juce::String& text);
+    std::unique_ptr<juce::DrawableButton> makeExportIcon (const juce::String& name, juce::Colour colour);
+    std::array<ArrangementKnob*, 6> arrangementKnobs() noexcept;
+    std::vector<juce::Button*> listenedButtons();
+
+    // Layout pieces.
+    bool layoutHeader (int top, int& avail, int& y);
+    void setVisibilityForMode (bool chordEditorMode, bool hasBpm);
+    void hideAddChordColumn();
+    void layoutNormalMode (int& avail, int& y);
+    void layoutChordEditorMode (int& avail, int& y);
+    int layoutPianoRollCard (int& avail, int& y, bool chordEditorMode);
+    void layoutBottomLine (int viewportBottom);
+    void layoutOverlays();
+
+    // Refresh pieces.
+    void refreshFromProcessor();
+    void mirrorAutoAdvance();
+    void refillRefreshCache();
+    void applyUpdateStatus();
+    void setStatusText (const juce::String& text, juce::Colour colour);
+    void showStatus (const juce::String& text, juce::Colour colour, int holdMs);
+    static juce::Colour voiceColour (ArrangementVoiceTab tab);
+    VelmoranProcessor::OutputLayerMode outputModeForDisplay() const;
+
+    // Actions behind the header buttons and the children's callbacks.
+    void toggleMoodGenerator();
+    void closeMoodGenerator();
+    void storeMoodGeneratorSettings();
+    void setTelemetryEnabledFromHelp (bool enabled);
+    void openSupportDialog();
+    void handleArrangementButton (juce::Button* button);
+    void showArrangementKnobMenu (juce::Slider& knob, juce::ComboBox& combo);
+    void showOutputLayerKnobMenu();
+    void submitProgression();
+    void holdToPreviewStep();
+    void applyChordEditFromPopover();
+    void insertChordFromPopover (int index, const juce::String& token, bool before);
+    void cancelChordEdit();
+    void updateChordEditPreview (int index, const juce::String& token);
+    void previewEditedChord();
+    void undoChordEditDraftEdit();
+    void redoChordEditDraftEdit();
+    void handleChordMouseDown (int index, juce::Component* roll, juce::Point<int> position);
+    void handleChordDrag (int index, juce::Component* roll, juce::Point<int> position);
+    void handleChordMouseUp (int index, juce::Component* roll, juce::Point<int> position);
+    void setChordTimelineHoverIndex (int index);
+    void showChordTimelineContextMenu (int index, juce::Component* roll, juce::Point<int> screenPosition);
+    void openChordEditorForAppend();
+    void handleAddColumnHoverChanged (bool hovered);
+    void handlePianoRollSizeChanged();
+    void renameSection (int sectionIndex, const juce::String& name);
+    void applyGeneratedSections (const std::vector<SectionMode::SectionData>& sections);
+    void toggleAutoAdvance();
+    void selectSectionForEditing (int index);
+    void takeSectionOrderFromRow();
+    void addEmptySection();
+    void showSectionContextMenu (int index, juce::Component* row, juce::Point<int> screenPosition);
+    void openProjectLibrary();
+    void openChordJsonOverlay();
+    void saveProject (const juce::String& name, const juce::String& description);
+    void loadProjectFile (const juce::File& file);
+    void deleteProjectFile (const juce::File& file);
+    void openProjectsFolder();
+    void applyChordPreset (const ChordPreset& preset);
+    void applyChordPresets (const std::vector<ChordPreset>& presets);
+    juce::String makeSupportProjectJson() const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VelmoranEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranEditor)
 };

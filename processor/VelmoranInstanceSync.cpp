@@ -157,7 +157,7 @@ void VelmoranInstanceSync::followLeaderPlayback (const VelmoranProcessor::Persis
     if (after.selectedSectionViewIndex != before.selectedSectionViewIndex)
     {
         const auto selected = juce::jlimit (-1, count - 1, after.selectedSectionViewIndex);
-        const auto onAutoAdvance = processor.sectionParameter != nullptr && processor.currentSectionParameterStep() >= count;
+        const auto onAutoAdvance = processor.getSectionParameterStep() >= count;
         processor.pendingSectionJump.store (onAutoAdvance ? -1 : selected);
         processor.setActiveSectionParameterFromProcessor (selected);
     }

@@ -223,7 +223,7 @@ void VelmoranProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
         block.position = head->getPosition();
 
     block.numSamples = audio.getNumSamples();
-    block.sectionStep = currentSectionParameterStep();
+    block.sectionStep = getSectionParameterStep();
     block.outputLayerMode = playbackOutputLayerMode.load();
 
     if (playback.process (block, midi))
@@ -443,9 +443,19 @@ void VelmoranProcessor::setActiveSectionParameterFromProcessor (int index)
     sectionParameter->setValueNotifyingHost (normalised);
 }
 
-int VelmoranProcessor::currentSectionParameterStep() const
+int VelmoranProcessor::getSectionParameterNumSteps() const noexcept
 {
-    const auto steps = sectionParameter->getNumSteps();
+    return sectionParameter != nullptr ? sectionParameter->getNumSteps() : 0;
+}
+
+float VelmoranProcessor::getSectionParameterValue() const noexcept
+{
+    return sectionParameter != nullptr ? sectionParameter->getValue() : 0.0f;
+}
+
+int VelmoranProcessor::getSectionParameterStep() const noexcept
+{
+    const auto steps = getSectionParameterNumSteps();
 
     if (steps <= 0)
         return -1;
@@ -453,7 +463,7 @@ int VelmoranProcessor::currentSectionParameterStep() const
     if (steps == 1)
         return 0;
 
-    const auto step = juce::roundToInt (sectionParameter->getValue() * static_cast<float> (steps - 1));
+    const auto step = juce::roundToInt (getSectionParameterValue() * static_cast<float> (steps - 1));
     return juce::jlimit (0, steps - 1, step);
 }
 

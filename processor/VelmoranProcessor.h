@@ -172,6 +172,15 @@ public:
     void setChoiceParameterFromProcessor (juce::AudioParameterChoice* parameter, int index);
     void setActiveSectionParameterFromProcessor (int index);
 
+    /** The Section parameter as the editor mirrors it; lock-free, no allocation. Without the
+        parameter there are no steps and the step is -1, as with a parameter of no steps; one
+        step is always step 0. The last step (the section count) is Auto-Advance.
+    */
+    bool hasSectionParameter() const noexcept { return sectionParameter != nullptr; }
+    int getSectionParameterNumSteps() const noexcept;
+    float getSectionParameterValue() const noexcept;
+    int getSectionParameterStep() const noexcept;
+
     /** The section count as of the last change of the document, readable on the audio
         thread without a lock.
     */
@@ -190,6 +199,10 @@ public:
 
     /** Null in a describe-only run. */
     InstanceSync::VelmoranInstanceSync* getInstanceSync() const noexcept { return instanceSync.get(); }
+
+    /** As leader, rewrites the leader file from the document (after the editor changed the
+        progression); nothing in other modes. Never call it while holding stateLock. */
+    void publishLeaderSnapshot();
 
     //==============================================================================
     // Portable project (the AI-client bridge, saved projects)
@@ -241,6 +254,13 @@ public:
     int getPendingSectionJump() const noexcept { return pendingSectionJump.load(); }
     int getLoopAdvanceRequest() const noexcept { return loopAdvanceRequest.load(); }
     int getPlaybackOutputLayerMode() const noexcept { return playbackOutputLayerMode.load(); }
+
+    /** The audio thread's copy of the output-layer mode, written after the document; values
+        outside the modes count as All. */
+    void setPlaybackOutputLayerMode (int mode) noexcept
+    {
+        playbackOutputLayerMode.store (mode >= 0 && mode < kNumOutputLayerModes ? mode : 0);
+    }
 
     //==============================================================================
     // Playback: channel routing, previews and what the editor and the MIDI export read
@@ -305,10 +325,8 @@ private:
     void keepCurrentSyncIdentity (PersistentState& state) const;
     void resetPlaybackBookkeeping();
     void notifyParameterInfoChanged();
-    void publishLeaderSnapshot();
     void adoptDocumentSyncMode();
     void restoreLegacyState (const juce::XmlElement& root, bool keepSyncIdentity);
-    int currentSectionParameterStep() const;
     void tearDownMessageThreadUsers();
 
     tarvik::McpPluginBridge::Config makeBridgeConfig();

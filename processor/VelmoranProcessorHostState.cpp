@@ -281,7 +281,7 @@ void VelmoranProcessor::setSelectedSectionViewIndex (int index)
     }
 
     // On the Auto-Advance step the chain keeps playing: no jump is asked for.
-    if (sectionParameter != nullptr && currentSectionParameterStep() >= sectionCount)
+    if (sectionParameter != nullptr && getSectionParameterStep() >= sectionCount)
         pendingSectionJump.store (-1);
     else
         pendingSectionJump.store (getSelectedSectionViewIndex());

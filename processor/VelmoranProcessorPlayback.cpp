@@ -51,8 +51,8 @@ int VelmoranProcessor::getActiveSectionIndex() const
         count = static_cast<int> (persistentState.sectionChain.sections.size());
     }
 
-    const auto steps = sectionParameter != nullptr ? sectionParameter->getNumSteps() : 0;
-    const auto value = sectionParameter != nullptr ? sectionParameter->getValue() : 0.0f;
+    const auto steps = getSectionParameterNumSteps();
+    const auto value = getSectionParameterValue();
     return PlaybackQueries::activeSectionIndex (false, -1, selected, count, steps, value);
 }
 

@@ -8,7 +8,7 @@ bash scripts/install-packages.sh
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMORAN_BUILD_TESTS=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
-cmake --build "$build" --target Velmoran_LV2 velmoran-lv2host -j "$(nproc)"
+cmake --build "$build" --target Velmoran_LV2 velmoran-lv2host velmoran-editor-snapshot -j "$(nproc)"
 
 bundle="$(find "$build/plugin" -type d -name Velmoran.lv2 | head -n 1)"
 target="$HOME/.lv2/Velmoran.lv2"
@@ -30,5 +30,13 @@ echo "== Its description as the test host reads it (lv2info does not list parame
 "$build/tools/lv2host/velmoran-lv2host" info "$target"
 
 echo
-echo "== Velmoran in the test host"
+echo "== The editor with the demo document"
+"$build/tools/lv2host/velmoran-editor-snapshot" "$build/velmoran-editor.png"
+
+echo
+if [ -n "${DISPLAY:-}" ]; then
+    echo "== Velmoran in the test host, its editor in a window while the demo plays"
+else
+    echo "== Velmoran in the test host (with a display, its editor opens in a window)"
+fi
 "$build/tools/lv2host/velmoran-lv2host" demo "$target" 16

@@ -1,40 +1,215 @@
-// The plug-in's editor opened by the test host in a real X11 server.
+// The plug-in's editor as a host shows it: opened through the LV2 UI by the test host in a
+// real X11 server, with the demo document, and closed while the host plays.
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace velmoran::lv2host;
 
-TEST (Editor, OpensInAnX11WindowAtItsDefaultSizeAndPaintsTheBackground)
+namespace
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
+constexpr double kSampleRate = 48000.0;
+constexpr uint32_t kBlock = 512;
 
-    TestHost host (VELMORAN_BUNDLE_DIR);
+constexpr uint32_t kBackground = 0x1E1E2E;
+constexpr uint32_t kCard = 0x313244;
+constexpr uint32_t kOutline = 0x585B70;
+
+// Where the editor's layout puts its background, cards and outlines at 100 %, whatever the
+// document holds.
+struct Probe
+{
+    const char* what;
+    int x;
+    int y;
+    uint32_t rgb;
+};
+
+constexpr Probe kLayoutProbes[] = {
+    {"background between title and header buttons", 200, 30, kBackground},
+    {"header divider", 300, 55, kOutline},
+    {"sections card outline", 200, 104, kOutline},
+    {"sections card, under the section name", 100, 189, kCard},
+    {"output card", 372, 120, kCard},
+    {"arrangement card outline", 300, 198, kOutline},
+    {"arrangement card, under the knobs", 300, 282, kCard},
+    {"piano roll border", 300, 294, kOutline},
+    {"status card outline", 300, 814, kOutline},
+    {"status card, between hover text and scale button", 496, 828, kCard},
+    {"background under the status card", 300, 850, kBackground},
+};
+
+bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr;
+}
+
+// The first-run welcome answered already, so that the editor itself shows.
+void acknowledgeWelcome()
+{
+    const auto folder = std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK" / "Velmoran";
+    std::filesystem::create_directories (folder);
+    std::ofstream (folder / "settings.json") << R"({"schema": 1, "telemetry": {"welcome_version": "2026-08-26"}})";
+}
+
+// A host with the plug-in playing the demo document (not yet started).
+void startWithDemoDocument (TestHost& host)
+{
     std::string error;
     ASSERT_TRUE (host.load ("urn:tarvik:velmoran", error)) << error;
-    ASSERT_TRUE (host.instantiate (48000.0, 512, error)) << error;
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock, error)) << error;
+    const auto demo = withDemoDocument (host.saveState());
+    ASSERT_FALSE (demo.empty());
+    ASSERT_TRUE (host.restoreState (demo, error)) << error;
+    host.activate();
+}
+
+// The binary PPM the test host writes, as an image.
+juce::Image readPpm (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
+        return {};
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            unsigned char rgb[3]{};
+            in.read (reinterpret_cast<char*> (rgb), 3);
+            image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
+        }
+
+    return in ? image : juce::Image();
+}
+
+bool near (juce::Colour actual, uint32_t rgb)
+{
+    const auto expected = juce::Colour (0xFF000000 | rgb);
+    const auto close = [] (int a, int b) { return std::abs (a - b) <= 3; };
+    return close (actual.getRed(), expected.getRed()) && close (actual.getGreen(), expected.getGreen()) &&
+           close (actual.getBlue(), expected.getBlue());
+}
+
+int countNotes (const BlockOutput& output)
+{
+    int notes = 0;
+    for (const auto& event : output.midi)
+        if (event.bytes.size() == 3 && (event.bytes[0] & 0xF0) == 0x90 && event.bytes[2] > 0)
+            ++notes;
+    return notes;
+}
+} // namespace
+
+TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
+
+    acknowledgeWelcome();
+    TestHost host (VELMORAN_BUNDLE_DIR);
+    startWithDemoDocument (host);
+    std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
-    host.idleEditor (50);
+    host.idleEditor (60); // several refreshes of 33 ms
 
     int width = 0, height = 0;
     ASSERT_TRUE (host.editorSize (width, height));
     EXPECT_EQ (width, 600);
     EXPECT_EQ (height, 860);
 
-    const auto pixel = host.editorPixel (width / 2, height / 2);
-    ASSERT_TRUE (pixel.has_value());
-    EXPECT_EQ (*pixel, 0x1E1E2Eu);
-
     std::filesystem::create_directories (VELMORAN_ARTIFACT_DIR);
-    const auto shot = std::filesystem::path (VELMORAN_ARTIFACT_DIR) / "editor.ppm";
-    ASSERT_TRUE (host.screenshotEditor (shot.string(), error)) << error;
-    EXPECT_GT (std::filesystem::file_size (shot), 600u * 860u * 3u);
+    const auto ppm = std::filesystem::path (VELMORAN_ARTIFACT_DIR) / "editor.ppm";
+    ASSERT_TRUE (host.screenshotEditor (ppm.string(), error)) << error;
+    const auto image = readPpm (ppm);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), 600);
+
+    {
+        const juce::File png (juce::String ((std::filesystem::path (VELMORAN_ARTIFACT_DIR) / "editor.png").string()));
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    for (const auto& probe : kLayoutProbes)
+        EXPECT_TRUE (near (image.getPixelAt (probe.x, probe.y), probe.rgb))
+            << probe.what << " at (" << probe.x << ", " << probe.y << ") is "
+            << image.getPixelAt (probe.x, probe.y).toDisplayString (false);
+
+    // The demo's chords reached the piano roll: its grid holds more than its own background.
+    juce::Colour gridBackground = image.getPixelAt (20, 780);
+    int notePixels = 0;
+    for (int y = 380; y < 800; y += 2)
+        if (image.getPixelAt (300, y) != gridBackground)
+            ++notePixels;
+    EXPECT_GT (notePixels, 3) << "no chord notes in the piano roll";
 
     host.closeEditor();
+    host.destroy();
+}
+
+TEST (Editor, TheFirstOpeningShowsTheWelcomeOverTheEditor)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
+
+    std::filesystem::remove_all (std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK");
+    TestHost host (VELMORAN_BUNDLE_DIR);
+    startWithDemoDocument (host);
+    std::string error;
+    ASSERT_TRUE (host.openEditor (error)) << error;
+    host.idleEditor (30);
+
+    // The welcome's scrim (0xd8070911) lies over the whole editor, header included.
+    const auto header = host.editorPixel (200, 30);
+    ASSERT_TRUE (header.has_value());
+    EXPECT_TRUE (near (juce::Colour (0xFF000000 | *header), 0x0A0C15)) << std::hex << *header;
+
+    host.closeEditor();
+    host.destroy();
+}
+
+TEST (Editor, ClosesWhileTheHostPlaysAndPlaybackGoesOn)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
+
+    acknowledgeWelcome();
+    TestHost host (VELMORAN_BUNDLE_DIR);
+    startWithDemoDocument (host);
+    std::string error;
+    ASSERT_TRUE (host.openEditor (error)) << error;
+
+    host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate));
+    int notesWhileOpen = 0;
+    for (int i = 0; i < 100; ++i) // about a second, the editor refreshing in between
+    {
+        notesWhileOpen += countNotes (host.run (kBlock));
+        host.idleEditor (1);
+    }
+    EXPECT_GT (notesWhileOpen, 0);
+
+    host.closeEditor();
+
+    int notesAfterClosing = 0;
+    for (int i = 0; i < 200; ++i)
+        notesAfterClosing += countNotes (host.run (kBlock));
+    EXPECT_GT (notesAfterClosing, 0) << "the host keeps playing the arrangement without the editor";
+
+    host.queuePosition (positionAtBeat (6.0, 120.0, kSampleRate, false));
+    host.run (kBlock);
     host.destroy();
 }

@@ -208,6 +208,37 @@ TEST_F (InstanceSyncProcessorTest, ASectionEditReplacesTheDocumentWithoutMovingT
     EXPECT_EQ (notices.count(), 1);
 }
 
+TEST_F (InstanceSyncProcessorTest, AProgressionWrittenByTheEditorReachesFollowersThroughThePublicRepublish)
+{
+    startFollowing();
+
+    // The editor's write of the edited progression and its selected section, under the lock;
+    // the republish comes after releasing it.
+    {
+        const juce::ScopedLock lock (leader.stateLock);
+        leader.persistentState.progression = "Am F C G";
+        leader.persistentState.sectionChain.sections[0].progression = "Am F C G";
+        leader.rebuildStateTreeLocked();
+    }
+    follower.getInstanceSync()->getCoordinator().pollFollower();
+    ASSERT_NE (follower.getProgression(), juce::String ("Am F C G")) << "nothing is published by the write alone";
+
+    leader.publishLeaderSnapshot();
+    follower.getInstanceSync()->getCoordinator().pollFollower();
+    EXPECT_EQ (follower.getProgression(), juce::String ("Am F C G"));
+
+    // Outside Leader mode the republish leaves the leader file alone.
+    const auto leaderId = follower.getInstanceSync()->getCoordinator().readLeaderFile().leaderId;
+    ASSERT_TRUE (follower.setSyncMode (Mode::off));
+    {
+        const juce::ScopedLock lock (follower.stateLock);
+        follower.persistentState.progression = "D G";
+        follower.rebuildStateTreeLocked();
+    }
+    follower.publishLeaderSnapshot();
+    EXPECT_EQ (follower.getInstanceSync()->getCoordinator().readLeaderFile().leaderId, leaderId);
+}
+
 TEST_F (InstanceSyncProcessorTest, LeaderAndFollowerOnOneTimelinePlayTheSameNotesAcrossTheLeadersEdits)
 {
     SectionMode::SectionChain chain;

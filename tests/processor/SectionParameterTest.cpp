@@ -130,3 +130,33 @@ TEST_F (SectionParameterTest, StepCountNeedsNoStateLock)
     ASSERT_TRUE (answered);
     EXPECT_EQ (steps.get(), 4);
 }
+
+TEST_F (SectionParameterTest, ProcessorReportsStepsValueAndStepAsTheEditorMirrorsThem)
+{
+    struct Case
+    {
+        int sections;
+        float value;
+        int expectedStep;
+    };
+    // The step is (steps - 1) x value rounded, halves to even, limited to the steps; the last
+    // step (the section count) is Auto-Advance; one step (no sections) is always step 0.
+    const Case cases[] = { { 0, 0.7f, 0 },  { 3, 0.0f, 0 },  { 3, 1.0f / 3.0f, 1 }, { 3, 0.5f, 2 },
+                           { 3, 1.0f, 3 },  { 3, 1.6f, 3 },  { 3, -0.4f, 0 },      { 1, 0.25f, 0 },
+                           { 1, 0.75f, 1 }, { 2, 0.75f, 2 } };
+
+    ASSERT_TRUE (processor.hasSectionParameter());
+
+    for (const auto& c : cases)
+    {
+        SectionMode::SectionChain chain;
+        for (int i = 0; i < c.sections; ++i)
+            chain.sections.push_back (makeSection ("S" + juce::String (i), "C"));
+        processor.setSectionChain (chain);
+        section.setValue (c.value);
+
+        EXPECT_EQ (processor.getSectionParameterNumSteps(), c.sections + 1);
+        EXPECT_EQ (processor.getSectionParameterValue(), c.value);
+        EXPECT_EQ (processor.getSectionParameterStep(), c.expectedStep) << c.sections << " sections, " << c.value;
+    }
+}

@@ -7,11 +7,19 @@ namespace velmoran::lv2host
 std::string withDemoDocument (const std::string& savedState)
 {
     auto root = stateRootOf (savedState);
-    auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
+    if (root == nullptr || ! applyDemoDocument (*root))
+        return {};
+
+    return withStateRoot (savedState, *root);
+}
+
+bool applyDemoDocument (juce::XmlElement& stateRoot)
+{
+    auto* document = stateRoot.getChildByName ("PersistentState");
     auto* sections = document != nullptr ? document->getChildByName ("Sections") : nullptr;
     auto* chain = sections != nullptr ? sections->getChildByName ("SectionChain") : nullptr;
     if (chain == nullptr)
-        return {};
+        return false;
 
     document->setAttribute ("sectionPlaybackMode", "advanceSections");
     document->setAttribute ("selectedSectionViewIndex", 0);
@@ -35,6 +43,6 @@ std::string withDemoDocument (const std::string& savedState)
         section->setAttribute ("suggestedBpm", "120 BPM");
     }
 
-    return withStateRoot (savedState, *root);
+    return true;
 }
 } // namespace velmoran::lv2host

@@ -4,6 +4,8 @@
 // state the plug-in saved, in its own state format. The demo and the tests in real hosts
 // play it.
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <string>
 
@@ -22,4 +24,7 @@ inline constexpr std::array<DemoSection, 2> kDemoSections{{{"Verse", "C Am F G"}
 // The saved state with its document replaced by the demo document; empty when the state
 // holds no document.
 std::string withDemoDocument (const std::string& savedState);
+
+// The same on the state tree's XML ("VelmoranState"); false when it holds no document.
+bool applyDemoDocument (juce::XmlElement& stateRoot);
 } // namespace velmoran::lv2host

@@ -76,6 +76,12 @@ int runDemo (TestHost& host, double seconds)
     // The compile thread publishes the restored document's arrangement a moment later.
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
 
+    // With a display, the editor shows in a window of the host and the demo plays in real time.
+    const auto hasDisplay = std::getenv ("DISPLAY") != nullptr;
+    const auto showEditor = hasDisplay && host.openEditor (error);
+    if (hasDisplay && ! showEditor)
+        std::fprintf (stderr, "the editor could not open: %s\n", error.c_str());
+
     // Like many hosts, the demo reports the position only when the transport starts and stops.
     constexpr double bpm = 120.0;
     host.queuePosition (positionAtBeat (0.0, bpm, sampleRate));
@@ -89,6 +95,8 @@ int runDemo (TestHost& host, double seconds)
     {
         if (i == blocks / 2)
             host.queueMidi (0, noteOff (16, 72));
+        if (showEditor)
+            host.idleEditor (1); // about one block's time
         const auto output = host.run (block);
         for (const auto& event : output.midi)
         {
@@ -103,6 +111,9 @@ int runDemo (TestHost& host, double seconds)
     host.queuePosition (positionAtBeat (static_cast<double> (blocks) * block / sampleRate * bpm / 60.0, bpm, sampleRate, false));
     for (const auto& event : host.run (block).midi)
         std::printf ("stop        %s\n", describeMidi (event).c_str());
+
+    if (showEditor)
+        host.closeEditor();
 
     std::printf ("%d MIDI events in %.1f s of host playback:", written, seconds);
     for (const auto& [channel, count] : perChannel)

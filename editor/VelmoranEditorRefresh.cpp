@@ -1,0 +1,423 @@
+// The periodic refresh from the processor, the full sync, the header's transport display, the
+// update notice and the header buttons.
+
+#include "editor/VelmoranEditor.h"
+
+#include "editor/BpmText.h"
+#include "editor/widgets/EditorColourIds.h"
+#include "editor/widgets/EditorPalette.h"
+#include "engine/ScaleLens.h"
+#include "engine/VoicingNames.h"
+
+namespace
+{
+using namespace EditorPalette;
+
+constexpr int kStatusHoldMs = 2000;
+
+// Selects the item with exactly this text, else shows the text itself.
+void setComboText (juce::ComboBox& combo, const juce::String& text)
+{
+    for (int i = 0; i < combo.getNumItems(); ++i)
+    {
+        if (combo.getItemText (i) == text)
+        {
+            combo.setSelectedId (combo.getItemId (i), juce::dontSendNotification);
+            return;
+        }
+    }
+
+    combo.setText (text, juce::dontSendNotification);
+}
+
+void selectIfDifferent (juce::ComboBox& combo, int id)
+{
+    if (combo.getSelectedId() != id)
+        combo.setSelectedId (id, juce::dontSendNotification);
+}
+
+void toggleIfDifferent (juce::Button& button, bool state)
+{
+    if (button.getToggleState() != state)
+        button.setToggleState (state, juce::dontSendNotification);
+}
+} // namespace
+
+//==============================================================================
+void VelmoranEditor::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+    case kRefreshTimerId:
+        refreshFromProcessor();
+        break;
+    case kTypingTimerId:
+        stopTimer (kTypingTimerId);
+        submitProgression();
+        break;
+    case kHoldPreviewTimerId:
+        holdToPreviewStep();
+        break;
+    default:
+        break;
+    }
+}
+
+void VelmoranEditor::refreshFromProcessor()
+{
+    if (initialSyncPending)
+    {
+        syncFromProcessor (false);
+        initialSyncPending = false;
+    }
+
+    mirrorAutoAdvance();
+
+    if (const auto changes = processor.getExternalChangeCount(); changes != lastSeenExternalChange)
+    {
+        lastSeenExternalChange = changes;
+        syncFromProcessor (true);
+        showStatus ("Status: Updated by Tarvik MCP", juce::Colour (kAccent), kStatusHoldMs);
+    }
+
+    updateTransportDisplay();
+
+    if (!chordEditDraftActive)
+    {
+        auto chords = processor.getChords();
+        if (chords != pianoRoll.chords || !pianoRoll.draftLayerNotes.empty())
+        {
+            pianoRoll.chords = std::move (chords);
+            pianoRoll.draftLayerNotes.clear();
+        }
+        pianoRoll.recalculateSize();
+        pianoRoll.repaint();
+    }
+
+    const auto playing = processor.isHostPlaying();
+    const auto playingSection = playing ? processor.getActiveSectionIndex() : -1;
+    pianoRoll.playheadBars = processor.getSectionPositionBars();
+    pianoRoll.hostPlaying = playing;
+    pianoRoll.showPlayhead = playing && playingSection == sectionRow.selectedIndex;
+    pianoRoll.repaint();
+
+    if (playingSection != sectionRow.playingIndex)
+    {
+        sectionRow.playingIndex = juce::jlimit (-1, (int)sectionRow.sections.size() - 1, playingSection);
+        sectionRow.repaint();
+    }
+}
+
+void VelmoranEditor::mirrorAutoAdvance()
+{
+    if (!processor.hasSectionParameter())
+    {
+        followedSectionIndex = -1;
+        return;
+    }
+
+    // The Section parameter's last step is Auto-Advance.
+    const auto chain = processor.getSectionChain();
+    const auto autoAdvance = processor.getSectionParameterStep() >= (int)chain.sections.size();
+    autoAdvanceButton.setToggleState (autoAdvance, juce::dontSendNotification);
+
+    if (!autoAdvance || !processor.isHostPlaying())
+    {
+        followedSectionIndex = -1;
+        return;
+    }
+
+    const auto playing = processor.getActiveSectionIndex();
+    if (playing < 0)
+    {
+        followedSectionIndex = -1;
+        return;
+    }
+
+    if (playing == followedSectionIndex)
+        return;
+
+    // The editor follows the section the host is playing.
+    followedSectionIndex = playing;
+    if (playing < (int)chain.sections.size() && playing != processor.getSelectedSectionViewIndex())
+    {
+        processor.setSelectedSectionViewIndex (playing);
+        processor.applySection (chain.sections[(size_t)playing]);
+    }
+}
+
+void VelmoranEditor::syncFromProcessor (bool keepEditedState)
+{
+    auto chain = processor.getSectionChain();
+    const auto selected = processor.getSelectedSectionViewIndex();
+    const auto selectionValid = selected >= 0 && selected < (int)chain.sections.size();
+    ensureSelectedSection (chain.sections.empty() || !selectionValid ? true : keepEditedState);
+
+    chain = processor.getSectionChain();
+    auto state = processor.captureCurrentState();
+    if (const auto active = processor.getActiveSectionIndex();
+        !keepEditedState && active >= 0 && active < (int)chain.sections.size())
+        state = chain.sections[(size_t)active];
+
+    if (progressionTextEditor.getText() != state.progression)
+        progressionTextEditor.setText (state.progression, false);
+    refreshProgressionStrip (state.progression);
+
+    selectIfDifferent (bodyVoicingCombo, static_cast<int> (inversionTypeForName (state.bodyVoicing)) + 1);
+    selectIfDifferent (shimmerVoicingCombo, static_cast<int> (inversionTypeForName (state.shimmerVoicing)) + 1);
+
+    syncOutputLayerButtons (outputModeForDisplay(), false);
+    syncPianoRollOutputLayerDisplayMode();
+    updateSyncModeButtons (processor.getSyncMode());
+
+    toggleIfDifferent (bassAddOctaveButton, state.arrangeBassAddOctave);
+
+    using State = VelmoranProcessor::PersistentState;
+    if (const auto moodVisible = readDocument (&State::moodVisible); moodVisible != moodGenerator.isVisible())
+    {
+        moodGenerator.setVisible (moodVisible);
+        layoutChildren();
+    }
+    if (const auto moodId = readDocument (&State::moodId); moodId != moodGenerator.moodBox.getSelectedId())
+    {
+        moodGenerator.moodBox.setSelectedId (moodId, juce::dontSendNotification);
+        moodGenerator.updateDescription();
+    }
+    if (const auto keyId = readDocument (&State::moodKeyId); keyId != moodGenerator.keyBox.getSelectedId())
+    {
+        moodGenerator.keyBox.setSelectedId (keyId, juce::dontSendNotification);
+        moodGenerator.repaint();
+    }
+
+    toggleIfDifferent (bassAddFifthButton, state.arrangeBassAddFifth);
+    toggleIfDifferent (bodyAddRootButton, state.arrangeBodyAddRoot);
+    toggleIfDifferent (bodyAddFifthButton, state.arrangeBodyAddFifth);
+    bodyWithShimmerButton.setToggleState (readDocument (&State::arrangeBodyWithShimmer), juce::dontSendNotification);
+
+    selectIfDifferent (bassOctaveCombo, juce::jlimit (-4, 4, state.bassOctave) + 5);
+    selectIfDifferent (bodyOctaveCombo, juce::jlimit (-4, 4, state.bodyOctave) + 5);
+    selectIfDifferent (shimmerOctaveCombo, juce::jlimit (-4, 4, state.shimmerOctave) + 5);
+    syncArrangementKnobsFromComboBoxes();
+    updateShimmerControlsEnabledState();
+    syncLegatoButtonFromState (state);
+
+    sectionRow.sections = chain.sections;
+    sectionRow.repaint();
+    if (const auto index = processor.getSelectedSectionViewIndex(); index != sectionRow.selectedIndex)
+    {
+        sectionRow.selectedIndex = index;
+        sectionRow.repaint();
+    }
+    updateSectionNameLabel();
+    updateSharedEditingControlsForSyncMode();
+
+    refillRefreshCache();
+
+    if (!bulkEditInProgress)
+        resetProgressionHistory();
+}
+
+void VelmoranEditor::refillRefreshCache()
+{
+    using State = VelmoranProcessor::PersistentState;
+    lastSyncMode = static_cast<int> (processor.getSyncMode());
+    lastExternalLeaderActive = processor.hasActiveExternalLeader();
+    lastOutputLayerMode = static_cast<int> (outputModeForDisplay());
+    lastBassLegato = readDocument (&State::bassLegato);
+    lastBodyLegato = readDocument (&State::bodyLegato);
+    lastShimmerLegato = readDocument (&State::shimmerLegato);
+    lastBodyVoicingIndex = readDocument (&State::bodyVoicing);
+    lastShimmerVoicingIndex = readDocument (&State::shimmerVoicing);
+    refreshCacheValid = true;
+    lastSelectedSectionIndex = processor.getSelectedSectionViewIndex();
+}
+
+void VelmoranEditor::updateTransportDisplay()
+{
+    using State = VelmoranProcessor::PersistentState;
+
+    auto root = readDocument (&State::currentRootKey).trim();
+    auto scale = readDocument (&State::currentScaleName).trim();
+    setComboText (keyCombo, root.isEmpty() ? "C" : root);
+    setComboText (scaleCombo, ScaleLens::normaliseScaleName (scale.isEmpty() ? "Major" : scale));
+
+    const auto tempo = bpmTextForEditor (readDocument (&State::currentSuggestedBpm));
+    bpmValueLabel.setText (tempo, juce::dontSendNotification);
+    bpmLabel.setVisible (tempo.isNotEmpty());
+    bpmValueLabel.setVisible (tempo.isNotEmpty());
+
+    if (juce::Time::getMillisecondCounter() < statusHoldUntilMs)
+        return;
+
+    const auto feedback = processor.getFeedbackForSectionIndex (sectionRow.selectedIndex);
+    const auto unrecognised = feedback.messages.joinIntoString (", ");
+
+    if (processor.isCompilePending())
+        setStatusText ("Status: Compiling...", juce::Colour (kBusy));
+    else if (feedback.status == VelmoranProcessor::CompileFeedback::kKeptPrevious)
+        setStatusText ("Status: Using last valid result" +
+                           (unrecognised.isEmpty() ? juce::String() : " - Unrecognized: " + unrecognised),
+                       juce::Colour (kBusy));
+    else if (feedback.status == VelmoranProcessor::CompileFeedback::kUnrecognisedTokens && unrecognised.isNotEmpty())
+        setStatusText ("Status: Warning - Unrecognized: " + unrecognised, juce::Colour (kBusy));
+    else if (processor.arePlaybackNotesActive())
+        setStatusText ("Status: Generating...", juce::Colour (kBusy));
+    else if (processor.getUpdateChecker().isUpdateAvailable())
+        applyUpdateStatus();
+    else
+    {
+        setStatusText ("Status: Ready", juce::Colour (kSuccess));
+        statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
+        statusLabel.setTooltip ({});
+    }
+}
+
+void VelmoranEditor::refreshUpdateStatus()
+{
+    applyUpdateStatus();
+}
+
+void VelmoranEditor::applyUpdateStatus()
+{
+    const auto& checker = processor.getUpdateChecker();
+    auto& content = helpComponent.content;
+
+    if (checker.isUpdateAvailable())
+    {
+        const auto version = checker.getLatestVersion();
+        const auto downloadUrl = checker.getDownloadUrl();
+        helpButton.setButtonText ("!");
+        helpButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kUpdateButtonBg));
+        helpButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kUpdateButtonHover));
+        helpButton.setColour (juce::TextButton::textColourOffId, juce::Colour (kUpdateText));
+        helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kUpdateText));
+        helpButton.setTooltip ("Update available - show details");
+        content.latestVersion = downloadUrl.isNotEmpty() ? version : juce::String();
+        content.setUpdateAddress (downloadUrl);
+        helpComponent.resized();
+
+        if (juce::Time::getMillisecondCounter() >= statusHoldUntilMs)
+        {
+            setStatusText ("Update available: v" + version, juce::Colour (kUpdateAccent));
+            statusLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            statusLabel.setTooltip ("Open Velmoran download page");
+        }
+        return;
+    }
+
+    helpButton.setButtonText ("?");
+    helpButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kSurface));
+    helpButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kSurfaceHover));
+    helpButton.setColour (juce::TextButton::textColourOffId, juce::Colour (kText));
+    helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kText));
+    helpButton.setTooltip ("Show help, privacy & tips");
+    content.latestVersion = {};
+    content.setUpdateAddress ({});
+    helpComponent.resized();
+    statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
+    statusLabel.setTooltip ({});
+}
+
+void VelmoranEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.getUpdateChecker())
+        refreshUpdateStatus();
+}
+
+void VelmoranEditor::setStatusText (const juce::String& text, juce::Colour colour)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, colour);
+}
+
+void VelmoranEditor::showStatus (const juce::String& text, juce::Colour colour, int holdMs)
+{
+    setStatusText (text, colour);
+    statusHoldUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32)holdMs;
+}
+
+//==============================================================================
+void VelmoranEditor::buttonClicked (juce::Button* button)
+{
+    if (button == &helpButton)
+    {
+        applyUpdateStatus();
+        helpComponent.setVisible (!helpComponent.isVisible());
+        layoutChildren();
+    }
+    else if (button == &projectsButton)
+    {
+        confirmAbandonChordProgressionEditorThen ([this] { openProjectLibrary(); });
+    }
+    else if (button == &chordJsonButton)
+    {
+        confirmAbandonChordProgressionEditorThen ([this] { openChordJsonOverlay(); });
+    }
+    else if (button == &moodGeneratorButton)
+    {
+        confirmAbandonChordProgressionEditorThen ([this] { toggleMoodGenerator(); });
+    }
+    else if (button == &progressionPanelCloseButton)
+    {
+        if (!isFollowerSharedEditingLocked())
+            submitProgression();
+        progressionTextPanel.setVisible (false);
+        layoutChildren();
+    }
+    else
+    {
+        handleArrangementButton (button);
+    }
+}
+
+void VelmoranEditor::toggleMoodGenerator()
+{
+    if (processor.getSyncMode() == InstanceSync::Mode::follower)
+        return;
+
+    const auto visible = !moodGenerator.isVisible();
+    moodGenerator.setVisible (visible);
+    writeDocument (&VelmoranProcessor::PersistentState::moodVisible, visible);
+    layoutChildren();
+}
+
+void VelmoranEditor::closeMoodGenerator()
+{
+    moodGenerator.setVisible (false);
+    writeDocument (&VelmoranProcessor::PersistentState::moodVisible, false);
+    layoutChildren();
+}
+
+void VelmoranEditor::storeMoodGeneratorSettings()
+{
+    using State = VelmoranProcessor::PersistentState;
+    writeDocument (&State::moodId, moodGenerator.moodBox.getSelectedId());
+    writeDocument (&State::moodKeyId, moodGenerator.keyBox.getSelectedId());
+    writeDocument (&State::moodFifthOfFifth, moodGenerator.fifthOfFifthButton.getToggleState());
+    writeDocument (&State::moodTritone, moodGenerator.tritoneSubButton.getToggleState());
+    writeDocument (&State::moodChromaticMediant, moodGenerator.chromaticMediantButton.getToggleState());
+    writeDocument (&State::moodSlashChords, moodGenerator.slashChordsButton.getToggleState());
+    writeDocument (&State::moodBars, moodGenerator.readBars());
+}
+
+void VelmoranEditor::setTelemetryEnabledFromHelp (bool enabled)
+{
+    auto& telemetry = processor.getTelemetryClient();
+    telemetry.setTelemetryEnabled (enabled);
+    helpComponent.content.telemetryToggle.setToggleState (telemetry.isTelemetryEnabled(), juce::dontSendNotification);
+
+    if (enabled)
+        telemetry.sendDailyHeartbeatIfAllowed();
+}
+
+void VelmoranEditor::openSupportDialog()
+{
+    helpComponent.setVisible (false);
+
+    if (supportDialog != nullptr)
+    {
+        supportDialog->setBounds (0, 0, kCanvasWidth, kCanvasHeight);
+        supportDialog->open ({});
+        layoutChildren();
+    }
+}
