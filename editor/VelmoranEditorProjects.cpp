@@ -6,8 +6,9 @@
 
 void VelmoranEditor::openProjectLibrary()
 {
-    projectLibraryController.openLibrary();
+    // Laid out first: bringing an open overlay to the front takes the focus from its name field.
     layoutChildren();
+    projectLibraryController.openLibrary();
 }
 
 void VelmoranEditor::openChordJsonOverlay()
