@@ -163,6 +163,8 @@ protected:
 
         if (item == 0)
         {
+            window->settle();
+            savePng (captureOnScreen (editor()), "shell/export-menu");
             pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
         }
         else
@@ -230,9 +232,27 @@ TEST_F (EditorFilesTest, CopyPutsTheClipThePluginPlaysOnTheClipboardAndADismisse
 
 TEST_F (EditorFilesTest, SaveToDiskWritesTheLayerWhereTheSaveDialogSays)
 {
+    const auto dialogShows = []
+    {
+        if (!waitUntil ([] { return findOpenSaveDialog() != nullptr && findOpenSaveDialog()->isShowing(); }, 5000))
+            return false;
+
+        runMessagesFor (100);
+        return findOpenSaveDialog() != nullptr;
+    };
+
+    // Cancelled: the status line keeps what it said.
     chooseFromExportMenu (*editor().bodyExportIcon, 2);
-    ASSERT_TRUE (waitUntil ([] { return findOpenSaveDialog() != nullptr && findOpenSaveDialog()->isShowing(); }, 5000));
+    ASSERT_TRUE (dialogShows());
+    const auto statusBefore = status();
+    ASSERT_NE (findInSaveDialog ("cancel"), nullptr);
+    click (*findInSaveDialog ("cancel"));
+    ASSERT_TRUE (waitUntil ([] { return findOpenSaveDialog() == nullptr; }, 3000));
     runMessagesFor (100);
+    EXPECT_EQ (status(), statusBefore);
+
+    chooseFromExportMenu (*editor().bodyExportIcon, 2);
+    ASSERT_TRUE (dialogShows());
 
     auto* description = dynamic_cast<juce::Label*> (findInSaveDialog ("description"));
     auto* path = dynamic_cast<juce::TextEditor*> (findInSaveDialog ("path"));
@@ -274,6 +294,24 @@ TEST_F (EditorFilesTest, ADragStartsOncePerGestureAndDropsTheClipOnTheTarget)
     EXPECT_TRUE (lines.contains ("dropped text/uri-list 8 " + tarvik::FileClipboard::fileUri (clip)))
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (sameNotes (noteOnsReadByMidicsv (clip), playedNoteOns (processor())));
+}
+
+TEST_F (EditorFilesTest, ClipsThatCannotBeWrittenAreReportedByEveryRoute)
+{
+    // A file where the export folders belong: no folder, so no clip.
+    const auto exports = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tarvik MIDI Exports");
+    ASSERT_TRUE (exports.replaceWithText ("in the way"));
+
+    chooseFromExportMenu (*editor().bassExportIcon, 1);
+    ASSERT_TRUE (statusBecomes ("Status: Could not create MIDI file.")) << status();
+
+    chooseFromExportMenu (*editor().bodyExportIcon, 2);
+    runMessagesFor (100);
+    EXPECT_EQ (findOpenSaveDialog(), nullptr) << "no dialog without a clip";
+
+    drag (*editor().shimmerExportIcon, {12, 12}, {12, 200}, 8);
+    ASSERT_TRUE (statusBecomes ("Status: Could not create a readable Shimmer MIDI file.")) << status();
+    EXPECT_EQ (editor().statusLabel.findColour (juce::Label::textColourId), juce::Colour (0xffa6e3a1));
 }
 
 TEST_F (EditorFilesTest, PresetsFromTheJsonOverlayReplaceTheSections)
