@@ -321,6 +321,7 @@ TEST_F (EditorFilesTest, PresetsFromTheJsonOverlayReplaceTheSections)
     // Two sections open as a palette.
     click (editor().chordJsonButton);
     ASSERT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.jsonEditor.hasKeyboardFocus (false)) << "typing goes into the text at once";
     EXPECT_FALSE (editor().isTimerRunning (VelmoranEditor::kRefreshTimerId)) << "the overlay holds the refresh";
     const auto shown = juce::JSON::parse (overlay.jsonEditor.getText());
     ASSERT_TRUE (shown.isArray()) << overlay.jsonEditor.getText();
