@@ -122,7 +122,7 @@ void VelmoranEditor::mouseDown (const juce::MouseEvent& event)
 
 void VelmoranEditor::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! event.mods.isLeftButtonDown() || event.mods.isRightButtonDown())
+    if (!event.mods.isLeftButtonDown() || event.mods.isRightButtonDown())
         return;
 
     auto* icon = findExportIcon (event.eventComponent);
@@ -132,10 +132,8 @@ void VelmoranEditor::mouseDrag (const juce::MouseEvent& event)
     // The controller writes the clip only for the one attempt of a gesture it lets through.
     const auto subject = midiExportSubject (*icon);
     const auto result = fileDragController.start (
-        *icon,
-        [this, icon] { return writeMidiExportClip (*icon); },
-        juce::String (ProductInfo::kProductName) + " " + ProductInfo::kVersion + " " + subject,
-        {});
+        *icon, [this, icon] { return writeMidiExportClip (*icon); },
+        juce::String (ProductInfo::kProductName) + " " + ProductInfo::kVersion + " " + subject, {});
 
     if (const auto text = tarvik::FileDragController::message (result, subject); text.isNotEmpty())
         showMidiExportStatus (text);
@@ -162,7 +160,7 @@ void VelmoranEditor::showMidiExportOptionsMenu (juce::Component* icon)
             const auto subject = safeThis->midiExportSubject (*safeIcon);
             const auto clip = safeThis->writeMidiExportClip (*safeIcon);
 
-            if (! clip.existsAsFile())
+            if (!clip.existsAsFile())
             {
                 safeThis->showMidiExportStatus ("Could not create MIDI file.");
                 return;
@@ -177,8 +175,7 @@ void VelmoranEditor::showMidiExportOptionsMenu (juce::Component* icon)
 
 void VelmoranEditor::copyMidiExportToClipboard (const juce::File& clip, const juce::String& subjectWord)
 {
-    tarvik::FileClipboard::copyFile (clip,
-                                     this,
+    tarvik::FileClipboard::copyFile (clip, this,
                                      [safeThis = juce::Component::SafePointer<VelmoranEditor> (this),
                                       subjectWord] (tarvik::FileClipboard::Result result)
                                      {
@@ -191,16 +188,14 @@ void VelmoranEditor::saveMidiExportToDrive (const juce::File& clip, const juce::
 {
     juce::MemoryBlock bytes;
 
-    if (! clip.loadFileAsData (bytes))
+    if (!clip.loadFileAsData (bytes))
     {
         showMidiExportStatus ("Could not prepare " + subjectWord + " MIDI clip for saving.");
         return;
     }
 
-    midiFileSaveController.save (*this,
-                                 std::move (bytes),
-                                 juce::String (ProductInfo::kProductName) + "-" + clip.getFileName(),
-                                 subjectWord,
+    midiFileSaveController.save (*this, std::move (bytes),
+                                 juce::String (ProductInfo::kProductName) + "-" + clip.getFileName(), subjectWord,
                                  savePresentation (subjectWord),
                                  [safeThis = juce::Component::SafePointer<VelmoranEditor> (this),
                                   subjectWord] (tarvik::MidiFileSaveController::Result result)

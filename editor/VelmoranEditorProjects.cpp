@@ -16,8 +16,7 @@ void VelmoranEditor::openChordJsonOverlay()
     if (isFollowerSharedEditingLocked())
         return;
 
-    const auto text = ChordPresetSections::openerText (processor.getSectionChain(),
-                                                       processor.captureCurrentState(),
+    const auto text = ChordPresetSections::openerText (processor.getSectionChain(), processor.captureCurrentState(),
                                                        sectionRow.selectedIndex);
 
     // The refresh would overwrite the widgets behind the overlay; its onClosed restarts it.
@@ -97,14 +96,14 @@ void VelmoranEditor::applyPresetSections (const SectionMode::SectionChain& chain
     sectionRow.sections = chain.sections;
     sectionRow.repaint();
 
-    if (! chain.sections.empty() && sectionRow.selectedIndex != 0)
+    if (!chain.sections.empty() && sectionRow.selectedIndex != 0)
     {
         sectionRow.selectedIndex = 0;
         sectionRow.repaint();
     }
 
     // An empty palette leaves no section: the refresh's selection check makes section A.
-    syncFromProcessorAsOneEdit (! chain.sections.empty());
+    syncFromProcessorAsOneEdit (!chain.sections.empty());
     commitProgressionHistoryIfChanged();
 
     // No hold: the refresh may replace it at once.

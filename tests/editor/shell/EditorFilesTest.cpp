@@ -86,8 +86,9 @@ std::vector<NoteOn> playedNoteOns (VelmoranProcessor& processor)
     bool same = written.size() == played.size();
 
     for (size_t i = 0; same && i < written.size(); ++i)
-        same = std::get<1> (written[i]) == std::get<1> (played[i]) && std::get<2> (written[i]) == std::get<2> (played[i])
-               && std::abs (std::get<0> (written[i]) - std::get<0> (played[i])) <= 1;
+        same = std::get<1> (written[i]) == std::get<1> (played[i]) &&
+               std::get<2> (written[i]) == std::get<2> (played[i]) &&
+               std::abs (std::get<0> (written[i]) - std::get<0> (played[i])) <= 1;
 
     if (same)
         return ::testing::AssertionSuccess();
@@ -299,7 +300,8 @@ TEST_F (EditorFilesTest, ADragStartsOncePerGestureAndDropsTheClipOnTheTarget)
 TEST_F (EditorFilesTest, ClipsThatCannotBeWrittenAreReportedByEveryRoute)
 {
     // A file where the export folders belong: no folder, so no clip.
-    const auto exports = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tarvik MIDI Exports");
+    const auto exports =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tarvik MIDI Exports");
     ASSERT_TRUE (exports.replaceWithText ("in the way"));
 
     chooseFromExportMenu (*editor().bassExportIcon, 1);

@@ -28,12 +28,9 @@ class PeerDropTarget
 public:
     explicit PeerDropTarget (juce::Rectangle<int> area)
     {
-        const juce::StringArray command{VELMORAN_X11_PEER_PATH,
-                                        "drop-target",
-                                        juce::String (area.getX()),
-                                        juce::String (area.getY()),
-                                        juce::String (area.getWidth()),
-                                        juce::String (area.getHeight())};
+        const juce::StringArray command{VELMORAN_X11_PEER_PATH,         "drop-target",
+                                        juce::String (area.getX()),     juce::String (area.getY()),
+                                        juce::String (area.getWidth()), juce::String (area.getHeight())};
         started = process.start (command, juce::ChildProcess::wantStdOut);
         ready = started && readLine().startsWith ("ready ");
     }
