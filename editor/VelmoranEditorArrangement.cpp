@@ -265,7 +265,6 @@ void VelmoranEditor::syncPianoRollOutputLayerDisplayMode()
     }
 }
 
-
 //==============================================================================
 // Changes made with the arrangement controls
 
@@ -322,8 +321,8 @@ void VelmoranEditor::handleArrangementButton (juce::Button* button)
         if (isFollowerSharedEditingLocked())
             return;
 
-        applyShimmerLaneMode (button == &shimmerLaneOffButton   ? ShimmerLaneMode::off
-                              : button == &shimmerLaneTopButton ? ShimmerLaneMode::top
+        applyShimmerLaneMode (button == &shimmerLaneOffButton     ? ShimmerLaneMode::off
+                              : button == &shimmerLaneTopButton   ? ShimmerLaneMode::top
                               : button == &shimmerLaneColorButton ? ShimmerLaneMode::color
                                                                   : ShimmerLaneMode::halo);
     }
@@ -480,9 +479,10 @@ void VelmoranEditor::comboBoxChanged (juce::ComboBox* combo)
         return;
     }
 
-    const std::array<std::pair<juce::ComboBox*, int State::*>, 3> octaves{{{&bassOctaveCombo, &State::bassOctave},
-                                                                           {&bodyOctaveCombo, &State::bodyOctave},
-                                                                           {&shimmerOctaveCombo, &State::shimmerOctave}}};
+    const std::array<std::pair<juce::ComboBox*, int State::*>, 3> octaves{
+        {{&bassOctaveCombo, &State::bassOctave},
+         {&bodyOctaveCombo, &State::bodyOctave},
+         {&shimmerOctaveCombo, &State::shimmerOctave}}};
     for (const auto& [octaveCombo, field] : octaves)
     {
         if (combo != octaveCombo)
@@ -588,7 +588,7 @@ void VelmoranEditor::showOutputLayerKnobMenu()
                         {
                             if (safeThis == nullptr || result <= 0)
                                 return;
-                            safeThis->setOutputLayerModeFromUi (result >= 2 && result <= 7 ? static_cast<Mode> (result - 1)
-                                                                                         : Mode::all);
+                            safeThis->setOutputLayerModeFromUi (
+                                result >= 2 && result <= 7 ? static_cast<Mode> (result - 1) : Mode::all);
                         });
 }

@@ -139,15 +139,16 @@ void VelmoranEditor::updateSharedEditingControlsForSyncMode()
             hoverHelpLabel.setText ({}, juce::dontSendNotification);
     }
 
-    for (auto* label : {&bodyVoicingLabel, &shimmerVoicingLabel, &bassSectionLabel, &bassOctaveLabel,
-                        &bodySectionLabel, &bodyOctaveLabel, &shimmerSectionLabel, &shimmerOctaveLabel})
+    for (auto* label : {&bodyVoicingLabel, &shimmerVoicingLabel, &bassSectionLabel, &bassOctaveLabel, &bodySectionLabel,
+                        &bodyOctaveLabel, &shimmerSectionLabel, &shimmerOctaveLabel})
         label->setEnabled (editable);
     for (auto* control : std::initializer_list<juce::Component*>{
-             &bodyVoicingCombo, &bodyVoicingKnob, &shimmerVoicingCombo, &shimmerVoicingKnob, &bassAddOctaveButton,
-             &bassAddFifthButton, &bassOctaveCombo, &bassOctaveKnob, &bodyAddRootButton, &bodyAddFifthButton,
-             &bodyWithShimmerButton, &bodyOctaveCombo, &bodyOctaveKnob, &shimmerLaneOffButton, &shimmerLaneTopButton,
-             &shimmerLaneColorButton, &shimmerLaneHaloButton, &shimmerOctaveCombo, &shimmerOctaveKnob, &legatoButton,
-             &moodGeneratorButton, &chordJsonButton, &projectsButton})
+             &bodyVoicingCombo,      &bodyVoicingKnob,      &shimmerVoicingCombo,   &shimmerVoicingKnob,
+             &bassAddOctaveButton,   &bassAddFifthButton,   &bassOctaveCombo,       &bassOctaveKnob,
+             &bodyAddRootButton,     &bodyAddFifthButton,   &bodyWithShimmerButton, &bodyOctaveCombo,
+             &bodyOctaveKnob,        &shimmerLaneOffButton, &shimmerLaneTopButton,  &shimmerLaneColorButton,
+             &shimmerLaneHaloButton, &shimmerOctaveCombo,   &shimmerOctaveKnob,     &legatoButton,
+             &moodGeneratorButton,   &chordJsonButton,      &projectsButton})
         enableWithCursor (*control, editable);
 
     for (auto* icon : {allLayersExportIcon.get(), bassExportIcon.get(), bodyExportIcon.get(), shimmerExportIcon.get()})
@@ -226,8 +227,7 @@ void VelmoranEditor::applySyncModeFromUi (InstanceSync::Mode mode, bool force)
                           : current == InstanceSync::Mode::follower ? "Follower"
                                                                     : "Off";
         showStatus (juce::String ("Status: Sync ") + name,
-                    juce::Colour (current == InstanceSync::Mode::off ? kStatusGrey : kStatusLightGreen),
-                    kStatusHoldMs);
+                    juce::Colour (current == InstanceSync::Mode::off ? kStatusGrey : kStatusLightGreen), kStatusHoldMs);
     }
 
     syncFromProcessor (true);
@@ -604,7 +604,8 @@ void VelmoranEditor::copySection (int index)
 {
     syncToActiveSection();
     auto chain = processor.getSectionChain();
-    if (index < 0 || index >= (int)chain.sections.size() || (int)chain.sections.size() >= VelmoranProcessor::kMaxSections)
+    if (index < 0 || index >= (int)chain.sections.size() ||
+        (int)chain.sections.size() >= VelmoranProcessor::kMaxSections)
         return;
 
     chain.sections.push_back (chain.sections[(size_t)index]);
@@ -615,8 +616,7 @@ void VelmoranEditor::copySection (int index)
     updateSectionRow (chain.sections, last);
     syncFromProcessor (true);
 
-    setStatusText ("Status: Section copied to " + chain.sections[(size_t)last].name,
-                   juce::Colour (kStatusLightGreen));
+    setStatusText ("Status: Section copied to " + chain.sections[(size_t)last].name, juce::Colour (kStatusLightGreen));
     layoutChildren();
 }
 
@@ -708,8 +708,8 @@ void VelmoranEditor::setAutoAdvance (bool on)
                    on ? SectionMode::SectionPlaybackMode::advanceSections
                       : SectionMode::SectionPlaybackMode::loopSection);
     processor.requestLoopAdvance (on);
-    processor.setActiveSectionParameterFromProcessor (
-        on ? (int)processor.getSectionChain().sections.size() : juce::jmax (0, processor.getCurrentSectionIndex()));
+    processor.setActiveSectionParameterFromProcessor (on ? (int)processor.getSectionChain().sections.size()
+                                                         : juce::jmax (0, processor.getCurrentSectionIndex()));
     processor.publishLeaderSnapshot();
 
     statusLabel.setText (on ? "Following the DAW playhead through Sections" : "This section will repeat",

@@ -467,7 +467,8 @@ TEST_F (EditorOutputLayers, TheKnobAndThePillsShowTheStoredMode)
     setShimmer (false);
     editor.syncFromProcessor (true);
     EXPECT_EQ (mode(), 3);
-    for (auto* pill : {&editor.allOutputPill, &editor.bassOutputPill, &editor.bodyOutputPill, &editor.shimmerOutputPill})
+    for (auto* pill :
+         {&editor.allOutputPill, &editor.bassOutputPill, &editor.bodyOutputPill, &editor.shimmerOutputPill})
         EXPECT_FALSE (pill->getToggleState()) << pill->getButtonText();
     EXPECT_FALSE (editor.shimmerOutputPill.isEnabled());
     EXPECT_NEAR (editor.shimmerOutputPill.getAlpha(), 0.45f, 0.01f);

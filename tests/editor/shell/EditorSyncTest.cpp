@@ -20,9 +20,11 @@ juce::var leaderProject()
         "body_add_fifth": true, "body_with_shimmer": false, "bass_octave": 0, "body_octave": 0, "shimmer_mode": "Off" })";
     return juce::JSON::parse (R"({ "activeSectionIndex": 0, "sections": [
         { "name": "Intro", "progression": "C F", "scale": "C Major", "bpm": 90, "bass_voicing": "Smooth",
-          "body_voicing": "Smooth", "shimmer_voicing": "Smooth", )" + arrangement + R"( },
+          "body_voicing": "Smooth", "shimmer_voicing": "Smooth", )" +
+                              arrangement + R"( },
         { "name": "Verse", "progression": "Am:2 G:2", "scale": "A Minor", "bass_voicing": "Smooth",
-          "body_voicing": "Pianist", "shimmer_voicing": "Smooth", )" + arrangement + " } ] }");
+          "body_voicing": "Pianist", "shimmer_voicing": "Smooth", )" +
+                              arrangement + " } ] }");
 }
 
 juce::File configurationOf (const EditorFixture& fixture)
@@ -33,28 +35,51 @@ juce::File configurationOf (const EditorFixture& fixture)
 // The controls a follower may not touch, and those it keeps.
 std::vector<juce::Component*> musicControls (VelmoranEditor& e)
 {
-    return {&e.keyCombo,           &e.scaleCombo,           &e.bodyVoicingCombo,      &e.bodyVoicingKnob,
-            &e.shimmerVoicingCombo, &e.shimmerVoicingKnob,   &e.bassAddOctaveButton,   &e.bassAddFifthButton,
-            &e.bassOctaveCombo,    &e.bassOctaveKnob,       &e.bodyAddRootButton,     &e.bodyAddFifthButton,
-            &e.bodyWithShimmerButton, &e.bodyOctaveCombo,   &e.bodyOctaveKnob,        &e.shimmerLaneOffButton,
-            &e.shimmerLaneTopButton, &e.shimmerLaneColorButton, &e.shimmerLaneHaloButton, &e.shimmerOctaveCombo,
-            &e.shimmerOctaveKnob,  &e.legatoButton,         &e.moodGeneratorButton,   &e.chordJsonButton,
-            &e.projectsButton,     &e.sectionRow,           &e.progressionTextEditor, e.allLayersExportIcon.get(),
-            e.bassExportIcon.get(), e.bodyExportIcon.get(), e.shimmerExportIcon.get()};
+    return {&e.keyCombo,
+            &e.scaleCombo,
+            &e.bodyVoicingCombo,
+            &e.bodyVoicingKnob,
+            &e.shimmerVoicingCombo,
+            &e.shimmerVoicingKnob,
+            &e.bassAddOctaveButton,
+            &e.bassAddFifthButton,
+            &e.bassOctaveCombo,
+            &e.bassOctaveKnob,
+            &e.bodyAddRootButton,
+            &e.bodyAddFifthButton,
+            &e.bodyWithShimmerButton,
+            &e.bodyOctaveCombo,
+            &e.bodyOctaveKnob,
+            &e.shimmerLaneOffButton,
+            &e.shimmerLaneTopButton,
+            &e.shimmerLaneColorButton,
+            &e.shimmerLaneHaloButton,
+            &e.shimmerOctaveCombo,
+            &e.shimmerOctaveKnob,
+            &e.legatoButton,
+            &e.moodGeneratorButton,
+            &e.chordJsonButton,
+            &e.projectsButton,
+            &e.sectionRow,
+            &e.progressionTextEditor,
+            e.allLayersExportIcon.get(),
+            e.bassExportIcon.get(),
+            e.bodyExportIcon.get(),
+            e.shimmerExportIcon.get()};
 }
 
 std::vector<juce::Component*> followerControls (VelmoranEditor& e)
 {
-    return {&e.allOutputPill, &e.bassOutputPill, &e.bodyOutputPill, &e.allVoiceTab,       &e.bassVoiceTab,
-            &e.bodyVoiceTab,  &e.shimmerVoiceTab, &e.outputLayerKnob, &e.autoAdvanceButton, &e.syncOffButton,
-            &e.syncLeaderButton, &e.syncFollowerButton};
+    return {&e.allOutputPill,     &e.bassOutputPill, &e.bodyOutputPill,   &e.allVoiceTab,
+            &e.bassVoiceTab,      &e.bodyVoiceTab,   &e.shimmerVoiceTab,  &e.outputLayerKnob,
+            &e.autoAdvanceButton, &e.syncOffButton,  &e.syncLeaderButton, &e.syncFollowerButton};
 }
 
 void expectMusicControlsEnabled (VelmoranEditor& editor, bool enabled)
 {
     for (auto* control : musicControls (editor))
-        EXPECT_EQ (control->isEnabled(), enabled) << control->getName() << " / " << control->getComponentID()
-                                                  << " (" << typeid (*control).name() << ")";
+        EXPECT_EQ (control->isEnabled(), enabled)
+            << control->getName() << " / " << control->getComponentID() << " (" << typeid (*control).name() << ")";
     for (auto* control : followerControls (editor))
         EXPECT_TRUE (control->isEnabled()) << typeid (*control).name();
     EXPECT_NEAR (editor.sectionRow.getAlpha(), enabled ? 1.0f : 0.55f, 0.01f);
@@ -91,7 +116,8 @@ TEST (EditorSync, LeaderOverAnActiveLeaderAsksFirstAndKickOffTakesTheLeaderFile)
     EXPECT_FALSE (editor.syncOffButton.getToggleState());
     EXPECT_EQ (editor.statusLabel.getText(), "Status: Sync Leader");
     EXPECT_EQ (editor.statusLabel.findColour (juce::Label::textColourId), juce::Colour (0xFF90EE90));
-    EXPECT_EQ (editor.syncLeaderButton.getTooltip(), "Publish progression, key, scale, BPM, and sections to followers.");
+    EXPECT_EQ (editor.syncLeaderButton.getTooltip(),
+               "Publish progression, key, scale, BPM, and sections to followers.");
     EXPECT_TRUE (other.waitForStatus ([] (const juce::var& status) { return (int)status["syncMode"] == 0; }))
         << "the other leader steps down at its next renewal";
 
