@@ -111,3 +111,49 @@ TEST (EditorSectionsInput, DraggingTheSelectedSectionKeepsEverySectionWholeThrou
     EXPECT_EQ (names(), "A,C,D,B");
     EXPECT_EQ (processor.getSelectedSectionViewIndex(), 3);
 }
+
+TEST (EditorSectionsInput, TheSectionMenuCopiesDeletesAndRenamesAndCannotCopyAThirtySecondTime)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    installTolerantXErrorHandler();
+    EditorFixture fixture (31);
+    auto& editor = *fixture.editor;
+    auto& processor = *fixture.processor;
+    TestWindow window (editor);
+    auto& row = editor.sectionRow;
+
+    // Items: Rename, Copy, Delete; the keys pass over a disabled item.
+    const auto choose = [&] (int downs)
+    {
+        clickAt (row, chipCentre (row, 0), {}, MouseButton::right);
+        EXPECT_TRUE (waitUntil ([&] { return editor.popupHost.getNumChildComponents() > 0; }, 2000));
+        for (int i = 0; i < downs; ++i)
+            pressKey (juce::KeyPress (juce::KeyPress::downKey));
+        pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        runMessagesFor (50);
+    };
+
+    choose (2);
+    const auto copied = processor.getSectionChain();
+    ASSERT_EQ (copied.sections.size(), 32u);
+    EXPECT_EQ (copied.sections.back(), copied.sections.front());
+    EXPECT_EQ (processor.getSelectedSectionViewIndex(), 31);
+
+    // At 32 the second item down is Delete: Copy is disabled.
+    choose (2);
+    EXPECT_EQ (processor.getSectionChain(), copied);
+    ASSERT_TRUE (editor.confirmationDialog.isVisible());
+    EXPECT_EQ (editor.confirmationDialog.title, "Delete Section");
+    EXPECT_EQ (editor.confirmationDialog.message, "Delete section \"A\"? Its chords and settings will be removed.");
+    savePng (captureOnScreen (editor), "sections/delete-confirmation");
+    click (editor.confirmationDialog.confirmButton);
+    ASSERT_EQ (processor.getSectionChain().sections.size(), 31u);
+    EXPECT_EQ (processor.getSectionChain().sections.front().name, "B");
+
+    choose (1);
+    ASSERT_TRUE (editor.sectionRenameDialog.isVisible());
+    EXPECT_EQ (editor.sectionRenameDialog.nameField.getText(), "B");
+    typeText ("Verse");
+    click (editor.sectionRenameDialog.renameButton);
+    EXPECT_EQ (processor.getSectionChain().sections.front().name, "Verse");
+}
