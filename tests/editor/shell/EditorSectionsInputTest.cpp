@@ -157,3 +157,41 @@ TEST (EditorSectionsInput, TheSectionMenuCopiesDeletesAndRenamesAndCannotCopyATh
     click (editor.sectionRenameDialog.renameButton);
     EXPECT_EQ (processor.getSectionChain().sections.front().name, "Verse");
 }
+
+TEST (EditorSectionsInput, KnobMenusChooseExactValuesAndSkipWhatTheProgressionCannotPlay)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    installTolerantXErrorHandler();
+    EditorFixture fixture (2);
+    auto& editor = *fixture.editor;
+    auto& processor = *fixture.processor;
+    TestWindow window (editor);
+
+    const auto pickWithKeys = [&] (int downs)
+    {
+        EXPECT_TRUE (waitUntil ([&] { return editor.popupHost.getNumChildComponents() > 0; }, 2000));
+        for (int i = 0; i < downs; ++i)
+            pressKey (juce::KeyPress (juce::KeyPress::downKey));
+        pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        runMessagesFor (50);
+    };
+
+    // -4 .. +4: the seventh item is +2.
+    click (editor.bassVoiceTab);
+    rightClick (editor.bassOctaveKnob);
+    EXPECT_EQ (editor.bassOctaveKnob.getValue(), 0.0) << "a right click leaves the knob alone";
+    pickWithKeys (7);
+    EXPECT_EQ (editor.bassOctaveCombo.getSelectedId(), 7);
+    EXPECT_EQ (juce::roundToInt (editor.bassOctaveKnob.getValue()), 2);
+    EXPECT_EQ (processor.copyPersistentState().bassOctave, 2);
+    EXPECT_EQ (processor.getSectionChain().sections[0].bassOctave, 2);
+
+    // Without shimmer notes only Bass, Body and Bass + Body can be chosen. (The layout never
+    // shows the output knob, so its menu is opened as its right click would.)
+    ASSERT_FALSE (editor.currentProgressionHasShimmerOutput());
+    editor.outputLayerKnob.onRightClick();
+    pickWithKeys (3);
+    EXPECT_EQ (processor.getPlaybackOutputLayerMode(), 4);
+    EXPECT_EQ (processor.copyPersistentState().outputLayerMode, 4);
+    EXPECT_EQ (editor.outputLayerKnobLabel.getText(), "Bass + Body");
+}
