@@ -1,6 +1,7 @@
 // The editor's section list, its undo history, Auto-Advance, the global scale and the
 // arrangement and output-layer controls, driven through the editor's handlers in process.
 
+#include "tests/arrangement/PlaybackTestSupport.h"
 #include "tests/editor/shell/EditorTestSupport.h"
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -175,6 +176,32 @@ TEST (EditorSections, SelectingLoadsTheSectionAndLeavesNoPlaybackNoteWhileStoppe
 
     editor.sectionRow.onSectionSelected (9); // a stale row
     EXPECT_EQ (processor.getSelectedSectionViewIndex(), 2);
+}
+
+TEST (EditorSections, SelectingWhileTheHostPlaysQueuesTheSectionOrSaysPlaybackFollowsTheDaw)
+{
+    EditorFixture fixture (3);
+    auto& editor = *fixture.editor;
+    auto& processor = *fixture.processor;
+    TestPlayHead head;
+    head.setPlaying (0.0);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setPlayHead (&head);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (audio, midi);
+    ASSERT_TRUE (processor.isHostPlaying());
+
+    editor.sectionRow.onSectionSelected (1);
+    EXPECT_EQ (editor.statusLabel.getText(), "Queued: B after the current section");
+
+    editor.autoAdvanceButton.setToggleState (true, juce::dontSendNotification);
+    editor.autoAdvanceButton.onClick();
+    editor.sectionRow.onSectionSelected (2);
+    EXPECT_EQ (editor.statusLabel.getText(), "Editing Section: C; playback follows the DAW");
+
+    processor.setPlayHead (nullptr);
+    processor.releaseResources();
 }
 
 //==============================================================================
