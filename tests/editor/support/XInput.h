@@ -32,6 +32,12 @@ void rightClick (juce::Component& target);
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
            juce::ModifierKeys modifiers = {}, MouseButton button = MouseButton::left);
 
+/** A click and a drag at points of the screen (physical pixels) for a window of another
+    framework instance, such as a plug-in's editor inside a host: they wait for the X server
+    and a moment for the other instance's message thread, never for this process's loop. */
+void clickAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
+void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves = 8);
+
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
 
