@@ -95,7 +95,6 @@ void VelmoranEditor::showSectionContextMenu (int, juce::Component*, juce::Point<
 
 void VelmoranEditor::renameSection (int, const juce::String&) {}
 
-void VelmoranEditor::applyGeneratedSections (const std::vector<SectionMode::SectionData>&) {}
 
 void VelmoranEditor::toggleAutoAdvance() {}
 

@@ -2,6 +2,7 @@
 // real X11 server, with the demo document, and closed while the host plays.
 
 #include "DemoDocument.h"
+#include "EditorE2ESupport.h"
 #include "Lv2TestHost.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 using namespace velmoran::lv2host;
+using velmoran::e2e::acknowledgeWelcome;
 
 namespace
 {
@@ -50,14 +52,6 @@ constexpr Probe kLayoutProbes[] = {
 bool hasDisplay()
 {
     return std::getenv ("DISPLAY") != nullptr;
-}
-
-// The first-run welcome answered already, so that the editor itself shows.
-void acknowledgeWelcome()
-{
-    const auto folder = std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK" / "Velmoran";
-    std::filesystem::create_directories (folder);
-    std::ofstream (folder / "settings.json") << R"({"schema": 1, "telemetry": {"welcome_version": "2026-08-26"}})";
 }
 
 // A host with the plug-in playing the demo document (not yet started).

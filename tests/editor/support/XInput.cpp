@@ -11,6 +11,7 @@
 // Xlib's event-type macro would hide the framework's class of the same name.
 #undef KeyPress
 
+#include <functional>
 #include <utility>
 
 namespace velmoran::test
@@ -23,12 +24,18 @@ constexpr int kEventSettleMs = 5;
 constexpr unsigned int kWheelUp = 4;
 constexpr unsigned int kWheelDown = 5;
 
-void deliver()
+using Settle = std::function<void()>;
+
+// Without a settle step the framework's own message loop handles the event.
+void deliver (const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XSync (display, False);
 
-    runMessagesFor (kEventSettleMs);
+    if (settle)
+        settle();
+    else
+        runMessagesFor (kEventSettleMs);
 }
 
 juce::Point<int> screenPointOf (juce::Component& target, juce::Point<int> local)
@@ -37,20 +44,20 @@ juce::Point<int> screenPointOf (juce::Component& target, juce::Point<int> local)
     return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
 }
 
-void moveTo (juce::Point<int> screen)
+void moveTo (juce::Point<int> screen, const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
 
-    deliver();
+    deliver (settle);
 }
 
-void setButton (unsigned int button, bool down)
+void setButton (unsigned int button, bool down, const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
 
-    deliver();
+    deliver (settle);
 }
 
 void setKey (KeySym symbol, bool down)
@@ -161,6 +168,13 @@ void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKey
     HeldModifiers held (modifiers);
     setButton (static_cast<unsigned int> (button), true);
     setButton (static_cast<unsigned int> (button), false);
+}
+
+void clickAtScreen (juce::Point<int> screen, const std::function<void()>& settle, MouseButton button)
+{
+    moveTo (screen, settle);
+    setButton (static_cast<unsigned int> (button), true, settle);
+    setButton (static_cast<unsigned int> (button), false, settle);
 }
 
 void click (juce::Component& target, juce::ModifierKeys modifiers)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace velmoran::test
 {
 /**
@@ -26,6 +28,12 @@ void movePointer (juce::Component& target, juce::Point<int> local);
 void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys modifiers = {},
               MouseButton button = MouseButton::left);
 void click (juce::Component& target, juce::ModifierKeys modifiers = {});
+
+/** A click at a point of the screen, for a window that another copy of the framework runs (a
+    plug-in's editor inside a host): after each event `settle` runs in place of the message
+    loop, for example the host's idle. */
+void clickAtScreen (juce::Point<int> screen, const std::function<void()>& settle,
+                    MouseButton button = MouseButton::left);
 void rightClick (juce::Component& target);
 
 /** Press at one point, move through the intermediate points on the straight line, release. */
