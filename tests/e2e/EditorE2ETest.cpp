@@ -15,6 +15,7 @@
 
 using namespace velmoran::lv2host;
 using velmoran::e2e::acknowledgeWelcome;
+using velmoran::e2e::readPpm;
 
 namespace
 {
@@ -64,29 +65,6 @@ void startWithDemoDocument (TestHost& host)
     ASSERT_FALSE (demo.empty());
     ASSERT_TRUE (host.restoreState (demo, error)) << error;
     host.activate();
-}
-
-// The binary PPM the test host writes, as an image.
-juce::Image readPpm (const std::filesystem::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
-        return {};
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            unsigned char rgb[3]{};
-            in.read (reinterpret_cast<char*> (rgb), 3);
-            image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
-        }
-
-    return in ? image : juce::Image();
 }
 
 bool near (juce::Colour actual, uint32_t rgb)

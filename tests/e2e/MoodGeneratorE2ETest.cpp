@@ -104,12 +104,21 @@ void clickEditor (TestHost& host, juce::Point<int> canvasPoint)
     host.idleEditor (5);
 }
 
+// The editor as the screen shows it, as a PNG among the test's artefacts.
 void saveScreenshot (TestHost& host, const std::string& name)
 {
-    std::filesystem::create_directories (VELMORAN_ARTIFACT_DIR);
+    const auto folder = std::filesystem::path (VELMORAN_ARTIFACT_DIR);
+    std::filesystem::create_directories (folder);
+    const auto ppm = folder / (name + ".ppm");
     std::string error;
-    EXPECT_TRUE (host.screenshotEditor ((std::filesystem::path (VELMORAN_ARTIFACT_DIR) / (name + ".ppm")).string(), error))
-        << error;
+    ASSERT_TRUE (host.screenshotEditor (ppm.string(), error)) << error;
+    const auto image = velmoran::e2e::readPpm (ppm);
+    std::filesystem::remove (ppm);
+
+    const juce::File png (juce::String ((folder / (name + ".png")).string()));
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    EXPECT_TRUE (image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 class MoodGeneratorE2E : public ::testing::Test
@@ -189,6 +198,8 @@ TEST_F (MoodGeneratorE2E, GenerateFiveReplacesTheSectionsAndThePlugInPlaysTheNew
     saveScreenshot (host, "mood-generated");
 }
 
+// The panel was opened before the instance became a follower; whether it is still showing or
+// the follower's document has closed it, pressing where "Generate 5" was changes nothing.
 TEST_F (MoodGeneratorE2E, OnAFollowerGenerateFiveChangesNothing)
 {
     host.queuePatchSet (std::string (kUri) + ":syncMode", 2.0f);
