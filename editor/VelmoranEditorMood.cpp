@@ -4,6 +4,8 @@
 
 #include "editor/widgets/EditorPalette.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kStatusHoldMs = 2000;
@@ -40,6 +42,6 @@ void VelmoranEditor::applyGeneratedSections (const std::vector<SectionMode::Sect
     bulkEditInProgress = wasBulkEdit;
     commitProgressionHistoryIfChanged();
 
-    showStatus ("Status: " + juce::String ((int) chain.sections.size()) + " mood sections generated",
+    showStatus ("Status: " + juce::String ((int)chain.sections.size()) + " mood sections generated",
                 juce::Colour (EditorPalette::kSuccess), kStatusHoldMs);
 }

@@ -48,7 +48,7 @@ void startWithDemoDocument (TestHost& host)
 std::vector<std::string> playFromStart (TestHost& host)
 {
     std::vector<std::string> played;
-    const auto blocks = (int) std::ceil (kPlayedBeats / kBlockBeats);
+    const auto blocks = (int)std::ceil (kPlayedBeats / kBlockBeats);
     for (int i = 0; i < blocks; ++i)
     {
         host.queuePosition (positionAtBeat (i * kBlockBeats, kBpm, kSampleRate));
@@ -126,7 +126,7 @@ class MoodGeneratorE2E : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! velmoran::test::hasXTest())
+        if (!velmoran::test::hasXTest())
             GTEST_SKIP() << "no X11 display with XTest (the test command starts Xvfb)";
 
         velmoran::e2e::acknowledgeWelcome();

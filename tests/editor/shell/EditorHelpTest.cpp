@@ -81,8 +81,8 @@ struct HelpWindow
 /** The name of the one instance folder the bridge keeps. */
 juce::String bridgeFolderName()
 {
-    const auto folders = tarvik::McpPluginBridge::getDefaultInstancesDirectory().findChildFiles (
-        juce::File::findDirectories, false);
+    const auto folders =
+        tarvik::McpPluginBridge::getDefaultInstancesDirectory().findChildFiles (juce::File::findDirectories, false);
     EXPECT_EQ (folders.size(), 1);
     return folders.isEmpty() ? juce::String() : folders.getFirst().getFileName();
 }
@@ -115,7 +115,7 @@ TEST (EditorHelp, ShowsTheProductsHelpWithTheBridgesInstanceId)
 
     // A long layer description wraps inside the value column, beside its one-line key.
     const auto& blocks = content.getBlocks();
-    const auto shimmer = (size_t) texts.indexOf ("Shimmer", false, texts.indexOf ("Layers"));
+    const auto shimmer = (size_t)texts.indexOf ("Shimmer", false, texts.indexOf ("Layers"));
     ASSERT_EQ (blocks[shimmer + 1].text.substring (0, 14), "Top: one note.");
     EXPECT_EQ (blocks[shimmer + 1].area.getX(), 199.0f);
     EXPECT_EQ (blocks[shimmer + 1].area.getRight(), 468.0f);

@@ -51,7 +51,10 @@ TEST (EditorMood, GeneratedSectionsReplaceTheListAndTheFirstIsEditedAndCompiled)
     };
 
     const Case cases[]{
-        {"five", generatedSections ({"Dmaj7:2 Emaj7:2", "D E", "Bm7 E", "G D", "A E"}), false, {"A", "B", "C", "D", "E"}},
+        {"five",
+         generatedSections ({"Dmaj7:2 Emaj7:2", "D E", "Bm7 E", "G D", "A E"}),
+         false,
+         {"A", "B", "C", "D", "E"}},
         {"fewer than five", generatedSections ({"Dmaj7 E", "Bm7"}), false, {"A", "B"}},
         {"none", {}, false, {}},
         {"on a follower", generatedSections ({"D E"}), true, {}},
@@ -134,7 +137,7 @@ TEST (EditorMood, GenerateFiveWithRealInputFillsTheSectionRow)
         EXPECT_EQ (chain.sections[i].name, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
         progressions.addIfNotAlreadyThere (chain.sections[i].progression.trim());
     }
-    EXPECT_EQ ((size_t) progressions.size(), chain.sections.size()) << "no progression twice";
+    EXPECT_EQ ((size_t)progressions.size(), chain.sections.size()) << "no progression twice";
 
     EXPECT_EQ (editor.sectionRow.sections.size(), chain.sections.size());
     EXPECT_EQ (editor.sectionRow.selectedIndex, 0);
