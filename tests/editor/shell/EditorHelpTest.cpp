@@ -141,6 +141,7 @@ TEST (EditorHelp, ShowsTheProductsHelpWithTheBridgesInstanceId)
     click (*dynamic_cast<juce::Button*> (w.help.findChildWithID ("closeButton")));
     EXPECT_FALSE (w.help.isVisible());
     EXPECT_FALSE (w.editor.modalScrim.isVisible());
+    letOpeningHeartbeatPass();
 }
 
 TEST (EditorHelp, TheStatisticsToggleChangesTheStoredConsent)
@@ -168,6 +169,7 @@ TEST (EditorHelp, TheStatisticsToggleChangesTheStoredConsent)
     w.fixture.closeEditor();
     w.fixture.openEditor();
     EXPECT_TRUE (w.fixture.editor->helpComponent.content.telemetryToggle.getToggleState());
+    letOpeningHeartbeatPass();
 }
 
 TEST (EditorHelp, LinksOpenTheConfiguredAddressesAndEmailOpensTheSupportDialog)

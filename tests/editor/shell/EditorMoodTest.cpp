@@ -108,6 +108,8 @@ TEST (EditorMood, GeneratedSectionsReplaceTheListAndTheFirstIsEditedAndCompiled)
         EXPECT_TRUE (waitUntil ([&] { return chordSymbols (processor.getChords()) == expectedSymbols; }, 5000))
             << chordSymbols (processor.getChords()).joinIntoString (" ");
     }
+
+    letOpeningHeartbeatPass();
 }
 
 TEST (EditorMood, GenerateFiveWithRealInputFillsTheSectionRow)

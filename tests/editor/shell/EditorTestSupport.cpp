@@ -43,6 +43,11 @@ juce::Rectangle<int> canvasBounds (VelmoranEditor& editor, juce::Component& chil
     return editor.contentWrapper.getLocalArea (&child, child.getLocalBounds());
 }
 
+void letOpeningHeartbeatPass()
+{
+    runMessagesFor (300);
+}
+
 EditorFixture::EditorFixture (int sectionCount, bool keepWelcome)
 {
     processor = std::make_unique<VelmoranProcessor>();

@@ -18,6 +18,10 @@ void loadDocument (VelmoranProcessor& processor, int sectionCount, const juce::S
 /** Every rectangle of a component inside the editor, in canvas coordinates. */
 juce::Rectangle<int> canvasBounds (VelmoranEditor& editor, juce::Component& child);
 
+/** Runs the message loop past the editor's opening heartbeat delay: its timer frees itself only
+    when it fires, so a test that ends sooner would leave it to the leak checker. */
+void letOpeningHeartbeatPass();
+
 /** A processor and an editor on it, in a HOME of their own; the welcome dialog is put away
     unless a test wants it, so that layout and pixels show the editor itself. */
 class EditorFixture
