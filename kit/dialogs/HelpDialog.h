@@ -97,9 +97,6 @@ public:
         int
         addText (const juce::String& text, int x, int y, int width, float fontHeight, juce::Colour colour, bool bold);
 
-        /** The page the update link opens; the link shows it as its tooltip. */
-        void setUpdateAddress (const juce::String& address) { updateLink.setAddress (address); }
-
         const std::vector<TextBlock>& getBlocks() const noexcept { return blocks; }
         juce::Rectangle<int> getUpdateCard() const noexcept { return updateCard; }
         juce::Rectangle<int> getMcpCard() const noexcept { return mcpCard; }
