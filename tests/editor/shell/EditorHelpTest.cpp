@@ -141,7 +141,9 @@ TEST (EditorHelp, ShowsTheProductsHelpWithTheBridgesInstanceId)
     click (*dynamic_cast<juce::Button*> (w.help.findChildWithID ("closeButton")));
     EXPECT_FALSE (w.help.isVisible());
     EXPECT_FALSE (w.editor.modalScrim.isVisible());
-    letOpeningHeartbeatPass();
+
+    // Copy ID reads so again a moment later (which also outlasts the opening heartbeat's delay).
+    EXPECT_TRUE (waitUntil ([&] { return content.copyIdButton.getButtonText() == "Copy ID"; }, 5000));
 }
 
 TEST (EditorHelp, TheStatisticsToggleChangesTheStoredConsent)
