@@ -10,6 +10,8 @@ tarvik::HelpDialogConfig makeHelpConfig (const ServiceEndpoints& endpoints)
     config.productName = ProductInfo::kProductName;
     config.version = ProductInfo::kVersion;
     config.guideUrl = endpoints.guideUrl;
+    config.makerLinks = {endpoints.siteUrl,     endpoints.communityUrl, endpoints.contactUrl,
+                         endpoints.mcpSetupUrl, endpoints.termsUrl,     endpoints.noticesUrl};
     config.mcpDescription = "Connect an AI client to edit Velmoran or manage saved Projects. Use this instance ID to "
                             "select the right plugin. Edit Followers through their Leader.";
 

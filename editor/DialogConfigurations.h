@@ -10,7 +10,7 @@
     in one place for the editor and the product's help dialog. */
 namespace DialogConfigurations
 {
-/** The help dialog's nine sections, its MCP text and the guide address. */
+/** The help dialog's nine sections, its MCP text, the guide and the maker's pages. */
 tarvik::HelpDialogConfig makeHelpConfig (const ServiceEndpoints& endpoints);
 
 /** The support dialog for this product, with the version and format the telemetry reports. */

@@ -692,7 +692,6 @@ void VelmoranEditor::renameSection (int index, const juce::String& name)
     layoutChildren();
 }
 
-void VelmoranEditor::applyGeneratedSections (const std::vector<SectionMode::SectionData>&) {}
 
 //==============================================================================
 // Auto-Advance and the global scale

@@ -111,6 +111,9 @@ SupportDialog::SupportDialog (Config configToUse)
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
 
+    for (auto* field : { &emailEditor, &descriptionEditor })
+        field->onFocusLostNow = [this, field] { lastFocusedField = field; };
+
     const auto placeholderColour = kMutedTextColour.withAlpha (0.72f);
 
     emailEditor.setName ("Reply email");
@@ -393,6 +396,12 @@ void SupportDialog::paint (juce::Graphics& g)
 
     g.setColour (kBorderColour);
     g.drawRoundedRectangle (outline, kCornerRadius, 2.0f);
+}
+
+void SupportDialog::focusGained (FocusChangeType)
+{
+    if (hasKeyboardFocus (false) && lastFocusedField->isEnabled() && lastFocusedField->isShowing())
+        lastFocusedField->grabKeyboardFocus();
 }
 
 bool SupportDialog::keyPressed (const juce::KeyPress& key)

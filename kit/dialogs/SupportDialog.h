@@ -89,6 +89,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void focusGained (FocusChangeType) override;
 
 private:
     void sendRequest();
@@ -103,11 +104,29 @@ private:
     ToggleLookAndFeel toggleLookAndFeel;
     RoundedInputLookAndFeel inputLookAndFeel;
 
-    juce::TextEditor emailEditor;
-    juce::TextEditor descriptionEditor;
+    /** A text field that reports losing the focus at once (the framework's own report comes
+        later, as a message). */
+    struct FormField : juce::TextEditor
+    {
+        void focusLost (FocusChangeType cause) override
+        {
+            juce::TextEditor::focusLost (cause);
+            if (onFocusLostNow)
+                onFocusLostNow();
+        }
+
+        std::function<void()> onFocusLostNow;
+    };
+
+    FormField emailEditor;
+    FormField descriptionEditor;
     juce::ToggleButton includeProjectToggle;
     juce::TextButton cancelButton{ "Cancel" };
     juce::TextButton sendButton{ "Send to TARVIK" };
+
+    // The field that had the focus last; it gets it back when the dialog itself is given
+    // the focus (an owner bringing it to the front with the focus).
+    juce::TextEditor* lastFocusedField = &emailEditor;
 
     juce::String statusText;
     bool statusIsError = false;

@@ -2,6 +2,7 @@
 // real X11 server, with the demo document, and closed while the host plays.
 
 #include "DemoDocument.h"
+#include "EditorE2ESupport.h"
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
@@ -18,6 +19,8 @@
 #include <thread>
 
 using namespace velmoran::lv2host;
+using velmoran::e2e::acknowledgeWelcome;
+using velmoran::e2e::readPpm;
 
 namespace
 {
@@ -57,14 +60,6 @@ bool hasDisplay()
     return std::getenv ("DISPLAY") != nullptr;
 }
 
-// The first-run welcome answered already, so that the editor itself shows.
-void acknowledgeWelcome()
-{
-    const auto folder = std::filesystem::path (std::getenv ("HOME")) / ".config" / "TARVIK" / "Velmoran";
-    std::filesystem::create_directories (folder);
-    std::ofstream (folder / "settings.json") << R"({"schema": 1, "telemetry": {"welcome_version": "2026-08-26"}})";
-}
-
 // A host with the plug-in playing the demo document (not yet started).
 void startWithDemoDocument (TestHost& host)
 {
@@ -75,29 +70,6 @@ void startWithDemoDocument (TestHost& host)
     ASSERT_FALSE (demo.empty());
     ASSERT_TRUE (host.restoreState (demo, error)) << error;
     host.activate();
-}
-
-// The binary PPM the test host writes, as an image.
-juce::Image readPpm (const std::filesystem::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
-        return {};
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            unsigned char rgb[3]{};
-            in.read (reinterpret_cast<char*> (rgb), 3);
-            image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
-        }
-
-    return in ? image : juce::Image();
 }
 
 bool near (juce::Colour actual, uint32_t rgb)

@@ -809,6 +809,15 @@ bool TestHost::editorSize (int& width, int& height) const
     return true;
 }
 
+bool TestHost::editorScreenPosition (int& x, int& y) const
+{
+    if (impl->display == nullptr || impl->uiWidget == nullptr)
+        return false;
+    Window child = 0;
+    return XTranslateCoordinates (impl->display, reinterpret_cast<Window> (impl->uiWidget),
+                                  DefaultRootWindow (impl->display), 0, 0, &x, &y, &child) != 0;
+}
+
 namespace
 {
 struct Capture

@@ -142,6 +142,8 @@ public:
     bool openEditor (std::string& error);
     void idleEditor (int iterations = 1);
     bool editorSize (int& width, int& height) const;
+    // Where the editor window's top-left corner is on the screen (for input sent to it).
+    bool editorScreenPosition (int& x, int& y) const;
     // Writes the window's pixels as a binary PPM image.
     bool screenshotEditor (const std::string& ppmPath, std::string& error);
     // The editor window's pixel at (x, y) as 0xRRGGBB.

@@ -18,6 +18,7 @@
 
     Input through the X server with XTest (XInput.h); points are local to the target:
         click (c, mods), rightClick (c), clickAt (c, point, mods, MouseButton::right)
+        clickAtScreen (screenPoint, settle)   a window another framework copy runs (a host's editor)
         movePointer (c, point), drag (c, from, to, intermediateMoves, mods, button)
         scrollWheel (c, notches)            positive scrolls up
         pressKey (juce::KeyPress (...))     with its modifiers; to the focused window

@@ -24,12 +24,18 @@ constexpr int kEventSettleMs = 5;
 constexpr unsigned int kWheelUp = 4;
 constexpr unsigned int kWheelDown = 5;
 
-void deliver()
+using Settle = std::function<void()>;
+
+// Without a settle step the framework's own message loop handles the event.
+void deliver (const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XSync (display, False);
 
-    runMessagesFor (kEventSettleMs);
+    if (settle)
+        settle();
+    else
+        runMessagesFor (kEventSettleMs);
 }
 
 juce::Point<int> screenPointOf (juce::Component& target, juce::Point<int> local)
@@ -38,20 +44,20 @@ juce::Point<int> screenPointOf (juce::Component& target, juce::Point<int> local)
     return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
 }
 
-void moveTo (juce::Point<int> screen)
+void moveTo (juce::Point<int> screen, const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
 
-    deliver();
+    deliver (settle);
 }
 
-void setButton (unsigned int button, bool down)
+void setButton (unsigned int button, bool down, const Settle& settle = {})
 {
     if (auto* display = kitDisplay())
         XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
 
-    deliver();
+    deliver (settle);
 }
 
 void setKey (KeySym symbol, bool down)
@@ -164,6 +170,13 @@ void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKey
     setButton (static_cast<unsigned int> (button), false);
 }
 
+void clickAtScreen (juce::Point<int> screen, const std::function<void()>& settle, MouseButton button)
+{
+    moveTo (screen, settle);
+    setButton (static_cast<unsigned int> (button), true, settle);
+    setButton (static_cast<unsigned int> (button), false, settle);
+}
+
 void click (juce::Component& target, juce::ModifierKeys modifiers)
 {
     clickAt (target, target.getLocalBounds().getCentre(), modifiers);
@@ -195,48 +208,31 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
 namespace
 {
 // Another instance reads the server on its own thread: give it the time to take each event.
-void sendToServer (const std::function<void (Display*)>& event)
+void letOtherInstanceTakeEvent()
 {
-    if (auto* display = kitDisplay())
-    {
-        event (display);
-        XSync (display, False);
-    }
-
     juce::Thread::sleep (kEventSettleMs * 4);
-}
-
-void serverMove (juce::Point<int> screen)
-{
-    sendToServer ([screen] (Display* d) { XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime); });
-}
-
-void serverButton (unsigned int button, bool down)
-{
-    sendToServer ([=] (Display* d) { XTestFakeButtonEvent (d, button, down ? True : False, CurrentTime); });
 }
 } // namespace
 
 void clickAtScreen (juce::Point<int> screen, MouseButton button)
 {
-    serverMove (screen);
-    serverButton (static_cast<unsigned int> (button), true);
-    serverButton (static_cast<unsigned int> (button), false);
+    clickAtScreen (screen, letOtherInstanceTakeEvent, button);
 }
 
 void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves)
 {
-    serverMove (from);
-    serverButton (static_cast<unsigned int> (MouseButton::left), true);
+    const auto left = static_cast<unsigned int> (MouseButton::left);
+    moveTo (from, letOtherInstanceTakeEvent);
+    setButton (left, true, letOtherInstanceTakeEvent);
 
     const auto steps = juce::jmax (0, intermediateMoves) + 1;
     for (int step = 1; step <= steps; ++step)
     {
         const auto t = static_cast<float> (step) / static_cast<float> (steps);
-        serverMove ((from.toFloat() + (to - from).toFloat() * t).roundToInt());
+        moveTo ((from.toFloat() + (to - from).toFloat() * t).roundToInt(), letOtherInstanceTakeEvent);
     }
 
-    serverButton (static_cast<unsigned int> (MouseButton::left), false);
+    setButton (left, false, letOtherInstanceTakeEvent);
 }
 
 void scrollWheel (juce::Component& target, int notches)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace velmoran::test
 {
 /**
@@ -26,15 +28,20 @@ void movePointer (juce::Component& target, juce::Point<int> local);
 void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys modifiers = {},
               MouseButton button = MouseButton::left);
 void click (juce::Component& target, juce::ModifierKeys modifiers = {});
+
+/** A click at a point of the screen, for a window that another copy of the framework runs (a
+    plug-in's editor inside a host): after each event `settle` runs in place of the message
+    loop, for example the host's idle. */
+void clickAtScreen (juce::Point<int> screen, const std::function<void()>& settle,
+                    MouseButton button = MouseButton::left);
 void rightClick (juce::Component& target);
 
 /** Press at one point, move through the intermediate points on the straight line, release. */
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
            juce::ModifierKeys modifiers = {}, MouseButton button = MouseButton::left);
 
-/** A click and a drag at points of the screen (physical pixels) for a window of another
-    framework instance, such as a plug-in's editor inside a host: they wait for the X server
-    and a moment for the other instance's message thread, never for this process's loop. */
+/** The same click, and a drag, that wait for the X server and a moment for the other
+    instance's message thread after each event, never for this process's loop. */
 void clickAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
 void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves = 8);
 

@@ -311,3 +311,28 @@ TEST (SupportDialog, ClosingDuringASendNeverWaits)
     EXPECT_TRUE (waitUntil ([&] { return server.abandonedConnectionCount() == 1; }, kWaitMs));
     EXPECT_EQ (f.dismissed, 0);
 }
+
+TEST (SupportDialog, BroughtToTheFrontWithTheFocusItKeepsTheFieldBeingTypedIn)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    SupportFixture f;
+    TestWindow window (f.editor);
+
+    // An owner's layout brings the open dialog to the front with the focus, as the editor does.
+    f.dialog->open ({});
+    f.dialog->toFront (true);
+    EXPECT_TRUE (f.email().hasKeyboardFocus (false));
+    ASSERT_TRUE (typeText ("user@example.com"));
+    EXPECT_EQ (f.email().getText(), "user@example.com");
+
+    f.typeDescription ("It stops");
+    f.dialog->toFront (true);
+    EXPECT_TRUE (f.description().hasKeyboardFocus (false));
+    ASSERT_TRUE (typeText (" playing."));
+    EXPECT_EQ (f.description().getText(), "It stops playing.");
+
+    // Escape from a field still closes it.
+    pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (f.dialog->isVisible());
+    EXPECT_EQ (f.dismissed, 1);
+}
