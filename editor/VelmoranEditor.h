@@ -199,6 +199,8 @@ public:
     void applyChordEditDraftHistorySnapshot (const ChordEditDraftSnapshot& snapshot);
     void clearChordEditPreview (bool restoreViews);
     void closeChordProgressionEditorForAcceptedState();
+    bool undoChordEditDraftEdit();
+    bool redoChordEditDraftEdit();
 
     int chordEditInsertIndex = -1;
     bool chordEditInsertBefore = false;
@@ -440,8 +442,6 @@ private:
     void cancelChordEdit();
     void updateChordEditPreview (int index, const juce::String& token);
     void previewEditedChord();
-    bool undoChordEditDraftEdit();
-    bool redoChordEditDraftEdit();
     void handleChordMouseDown (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordDrag (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordMouseUp (int index, juce::Component* roll, juce::Point<int> position);

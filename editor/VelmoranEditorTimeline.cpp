@@ -198,11 +198,11 @@ void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgr
                 const auto& intervals = definition->intervals;
                 if (const auto found = std::find (intervals.begin(), intervals.end(), offset); found != intervals.end())
                 {
-                    const auto quality = ScaleLens::canonicalQualityName (token.quality);
-                    info.marker = quality == "major"
-                                      ? juce::String()
-                                      : ScaleLens::romanNumeralForDegree (
-                                            static_cast<int> (std::distance (intervals.begin(), found)), quality);
+                    auto quality = ScaleLens::canonicalQualityName (token.quality);
+                    if (quality == "major")
+                        quality = {};
+                    info.marker = ScaleLens::romanNumeralForDegree (
+                        static_cast<int> (std::distance (intervals.begin(), found)), quality);
                 }
             }
         }
@@ -1056,21 +1056,36 @@ void VelmoranEditor::confirmAbandonChordProgressionEditorThen (std::function<voi
 
 bool VelmoranEditor::applyDraftToItsOwnSection()
 {
-    // Auto-Advance may have moved the editor to another section while the draft was open: the
-    // draft goes back into the section it was taken from, never into the one shown now.
+    // Auto-Advance (or anything else) may have moved the editor to another section while the
+    // draft was open: the draft goes back into the section it was taken from, never into the
+    // one shown now.
+    if (chordEditDraftSectionIndex < 0)
+        return false;
+
+    auto chain = processor.getSectionChain();
+    const auto count = static_cast<int> (chain.sections.size());
+    const auto nameAt = [&] (int index)
+    { return index >= 0 && index < count ? chain.sections[static_cast<size_t> (index)].name : juce::String(); };
+
     const auto shown = processor.getSelectedSectionViewIndex();
-    if (chordEditDraftSectionIndex < 0 || shown == chordEditDraftSectionIndex)
+    if (shown == chordEditDraftSectionIndex && nameAt (shown) == chordEditDraftSectionName)
+        return false;
+
+    // Found by its name when that is unique (the list may have been reordered), else at its place.
+    auto origin = -1;
+    for (int i = 0; i < count; ++i)
+        if (nameAt (i) == chordEditDraftSectionName)
+            origin = origin < 0 ? i : -2;
+    if (origin == -2)
+        origin = nameAt (chordEditDraftSectionIndex) == chordEditDraftSectionName ? chordEditDraftSectionIndex : -1;
+
+    if (origin == shown)
         return false;
 
     const auto text = serializeProgressionTokens (chordEditDraftTokens);
-    const auto origin = chordEditDraftSectionIndex;
-    auto chain = processor.getSectionChain();
-    const auto stillThere = origin < static_cast<int> (chain.sections.size()) &&
-                            chain.sections[static_cast<size_t> (origin)].name == chordEditDraftSectionName;
-
     clearChordEditPreview (true);
 
-    if (!stillThere)
+    if (origin < 0)
     {
         setStatusText ("Status: Chord edit abandoned: its section is gone", juce::Colour (kStatusOrange));
         return true;
@@ -1085,7 +1100,7 @@ bool VelmoranEditor::applyDraftToItsOwnSection()
         sectionRow.repaint();
         commitProgressionHistoryIfChanged();
     }
-    setStatusText ("Status: Chord updated in " + SectionRowComponent::fullDisplayName (section.name, origin),
+    setStatusText ("Status: Chord updated in section " + SectionRowComponent::fullDisplayName (section.name, origin),
                    juce::Colour (kStatusLightGreen));
     return true;
 }

@@ -191,6 +191,17 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
     setButton (static_cast<unsigned int> (button), false);
 }
 
+void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button)
+{
+    movePointer (target, local);
+    setButton (static_cast<unsigned int> (button), true);
+}
+
+void releaseButton (MouseButton button)
+{
+    setButton (static_cast<unsigned int> (button), false);
+}
+
 void scrollWheel (juce::Component& target, int notches)
 {
     movePointer (target, target.getLocalBounds().getCentre());

@@ -32,6 +32,10 @@ void rightClick (juce::Component& target);
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
            juce::ModifierKeys modifiers = {}, MouseButton button = MouseButton::left);
 
+/** Press without release, for holds: pair it with releaseButton(). */
+void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button = MouseButton::left);
+void releaseButton (MouseButton button = MouseButton::left);
+
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
 
