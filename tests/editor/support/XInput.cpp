@@ -197,6 +197,12 @@ void pressAt (juce::Component& target, juce::Point<int> local, MouseButton butto
     setButton (static_cast<unsigned int> (button), true);
 }
 
+void pressAtScreen (juce::Point<int> physical, MouseButton button)
+{
+    moveTo (physical);
+    setButton (static_cast<unsigned int> (button), true);
+}
+
 void releaseButton (MouseButton button)
 {
     setButton (static_cast<unsigned int> (button), false);

@@ -36,6 +36,10 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
 void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button = MouseButton::left);
 void releaseButton (MouseButton button = MouseButton::left);
 
+/** The same at a physical screen point, for windows of another framework copy (a plug-in's
+    editor opened by a host in this process). */
+void pressAtScreen (juce::Point<int> physical, MouseButton button = MouseButton::left);
+
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
 
