@@ -293,7 +293,7 @@ void VelmoranEditor::applyUpdateStatus()
         helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kUpdateText));
         helpButton.setTooltip ("Update available - show details");
         content.latestVersion = downloadUrl.isNotEmpty() ? version : juce::String();
-        content.setUpdateAddress (downloadUrl);
+        content.updateLink.setAddress (downloadUrl);
         helpComponent.resized();
 
         if (juce::Time::getMillisecondCounter() >= statusHoldUntilMs)
@@ -312,7 +312,7 @@ void VelmoranEditor::applyUpdateStatus()
     helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kText));
     helpButton.setTooltip ("Show help, privacy & tips");
     content.latestVersion = {};
-    content.setUpdateAddress ({});
+    content.updateLink.setAddress ({});
     helpComponent.resized();
     statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
     statusLabel.setTooltip ({});
