@@ -134,7 +134,10 @@ void VelmoranEditor::syncToActiveSection()
 
 void VelmoranEditor::refreshProgressionStrip (const juce::String& progression)
 {
-    refreshPianoRollChordInfos (parseProgressionTokens (progression));
+    // While a draft is pending the roll shows the draft's chords, so their texts must follow
+    // the draft too, whatever section a full refresh brings in meanwhile.
+    refreshPianoRollChordInfos (parseProgressionTokens (
+        chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression));
 }
 
 void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgressionToken>& tokens)

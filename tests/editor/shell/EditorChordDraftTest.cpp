@@ -76,10 +76,14 @@ TEST (EditorChordDraft, UndoAndRedoWalkTheDraftAndStopAtEitherEnd)
 {
     EditorFixture fixture (2); // section A: "C Am F G"
     auto& e = *fixture.editor;
+    fixture.processor->setMoodGeneratorVisible (true);
+    e.moodGenerator.setVisible (true);
 
     e.openChordEditorForIndex (1);
     ASSERT_TRUE (e.chordEditDraftActive);
     ASSERT_TRUE (e.chordEditPopover.isVisible());
+    EXPECT_FALSE (e.moodGenerator.isVisible()) << "opening the chord editor leaves the mood panel";
+    EXPECT_FALSE (fixture.processor->copyPersistentState().moodVisible);
     changeQuality (e, "m7");
     changeQuality (e, "7");
     ASSERT_EQ (draftText (e), "C A7 F G");
@@ -271,6 +275,8 @@ TEST (EditorChordDraft, ADraftNeverLandsInTheSectionAutoAdvanceMovedTo)
     ASSERT_EQ (processor.getSelectedSectionViewIndex(), 1) << "Auto-Advance moved the editor on";
     ASSERT_EQ (document (processor), "F G Em Am");
     ASSERT_TRUE (e.chordEditPopover.isVisible());
+    e.syncFromProcessor (true); // the full refresh a section change brings
+    EXPECT_EQ (e.pianoRoll.chordInfos[1].symbol, "Am7") << "the roll's texts stay the draft's";
 
     e.chordEditPopover.applyCurrentToken();
 
@@ -359,6 +365,7 @@ TEST (EditorChordDraft, TimelineChordInformation)
         {"Em:0", "Em", "iii", "1 bar", 1},
         {"C:10", "C", "I", "10 bars", 1},
         {"C:inf", "C", "I", "1 bar", 1},
+        {"C:99999999999999999999", "C", "I", "1e+20 bars", 1},
         {"C/F#", "C/F#", "", "1 bar", 2},
         {"D{V/V}", "D", "V/V", "1 bar", 2},
         {"Bb", "Bb", "", "1 bar", 2},
