@@ -19,6 +19,7 @@
 #include "editor/widgets/ModalScrimComponent.h"
 #include "editor/widgets/PanelComponent.h"
 #include "editor/widgets/SectionRenameDialog.h"
+#include "engine/ProgressionUndoRedoHistory.h"
 #include "kit/dialogs/SupportDialog.h"
 #include "kit/dialogs/WelcomeDialog.h"
 #include "kit/export/FileDragController.h"
@@ -182,7 +183,6 @@ public:
 
     static constexpr std::size_t kChordEditHistoryLimit = 64;
 
-    void syncToActiveSection();
     void selectChordTimelineIndex (int index);
     void openProgressionTextPanel();
     void setProgressionFromTokens (std::vector<EditableProgressionToken> tokens, const juce::String& statusText);
@@ -225,6 +225,15 @@ public:
     int chordEditDraftSectionIndex = -1;
     juce::String chordEditDraftSectionName;
 
+    // Sections, their history and the sync controls
+    void syncToActiveSection();
+    ProgressionUndoRedoSnapshot captureProgressionHistorySnapshot() const;
+    void applyProgressionHistorySnapshot (const ProgressionUndoRedoSnapshot& snapshot);
+    void applyGlobalScaleSettings (const juce::String& root, const juce::String& scale, const juce::String& bpmText);
+    void applySyncModeFromUi (InstanceSync::Mode mode, bool force);
+    void copySection (int index);   // the section menu's Copy
+    void deleteSection (int index); // the delete confirmation's action
+
     //==============================================================================
     // Arrangement and output controls
 
@@ -238,6 +247,13 @@ public:
     void syncPianoRollOutputLayerDisplayMode();
     void updateSyncModeButtons (InstanceSync::Mode mode);
     bool currentProgressionHasShimmerOutput() const;
+
+    // Arrangement and output-layer changes made in the editor
+    void selectArrangementVoiceTab (ArrangementVoiceTab tab);
+    void applyShimmerLaneMode (ShimmerLaneMode mode);
+    void commitArrangementKnobValue (juce::Slider* slider);
+    void setOutputLayerModeFromUi (VelmoranProcessor::OutputLayerMode mode);
+    void toggleOutputLayerModeFromUi (VelmoranProcessor::OutputLayerMode layer);
 
     //==============================================================================
     // MIDI export
@@ -275,6 +291,8 @@ public:
         statusCardRect, statusTextRect;
     ArrangementVoiceTab selectedVoiceTab = ArrangementVoiceTab::body;
     bool bulkEditInProgress = false;
+    // Section undo and redo
+    ProgressionUndoRedoHistory progressionHistory;
 
     std::unique_ptr<KeyboardFocusMouseListener> keyboardFocusListener;
     juce::Label brandLabel;
@@ -474,6 +492,10 @@ private:
     void takeSectionOrderFromRow();
     void addEmptySection();
     void showSectionContextMenu (int index, juce::Component* row, juce::Point<int> screenPosition);
+    // Sections: the row update, the context menu's actions and the history keys
+    void updateSectionRow (const std::vector<SectionMode::SectionData>& sections, int selectedIndex);
+    void stepProgressionHistory (bool redo);
+    void setAutoAdvance (bool on);
     void openProjectLibrary();
     void openChordJsonOverlay();
     void saveProject (const juce::String& name, const juce::String& description);

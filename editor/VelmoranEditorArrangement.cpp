@@ -4,27 +4,47 @@
 
 #include "editor/widgets/EditorColourIds.h"
 #include "editor/widgets/EditorPalette.h"
+#include "arrangement/OutputLayerRouting.h"
+#include "engine/VoicingNames.h"
 
 namespace
 {
 using namespace EditorPalette;
 using Mode = VelmoranProcessor::OutputLayerMode;
 
+constexpr int kOctaveIdOffset = 5;
+constexpr int kSmoothVoicingId = kSmoothVoicingIndex + 1;
+
+// Membership of the layered modes; All (and anything outside) belongs to no single layer.
+bool modeHasLayer (int mode, int layer)
+{
+    return mode >= 1 && mode < OutputLayerRouting::kNumOutputLayerModes &&
+           OutputLayerRouting::kChannelOneLayers[(size_t)mode][(size_t)layer];
+}
 bool modeHasBass (int mode)
 {
-    return mode == 1 || mode == 4 || mode == 5;
+    return modeHasLayer (mode, 0);
 }
 bool modeHasBody (int mode)
 {
-    return mode == 2 || mode == 4 || mode == 6;
+    return modeHasLayer (mode, 1);
 }
 bool modeHasShimmer (int mode)
 {
-    return mode == 3 || mode == 5 || mode == 6;
+    return modeHasLayer (mode, 2);
 }
 bool isAllOrShimmerBearing (int mode)
 {
     return mode == 0 || modeHasShimmer (mode);
+}
+
+// The mode made of a set of layers; none or all three is All.
+int modeForLayers (bool bass, bool body, bool shimmer)
+{
+    for (int mode = 1; mode < OutputLayerRouting::kNumOutputLayerModes; ++mode)
+        if (modeHasBass (mode) == bass && modeHasBody (mode) == body && modeHasShimmer (mode) == shimmer)
+            return mode;
+    return 0;
 }
 } // namespace
 
@@ -176,7 +196,22 @@ void VelmoranEditor::syncOutputLayerButtons (VelmoranProcessor::OutputLayerMode 
     const auto hasShimmer = currentProgressionHasShimmerOutput();
     const auto requested = static_cast<int> (mode);
     const auto effective = !hasShimmer && isAllOrShimmerBearing (requested) ? 0 : requested;
-    const auto shown = store ? effective : requested;
+    auto shown = requested;
+
+    if (store)
+    {
+        const auto current = processor.getPlaybackOutputLayerMode();
+        shown = effective;
+        if (current > 6 && effective == 0)
+            shown = 0;
+        else if (effective == current)
+            shown = current;
+        else
+        {
+            processor.setOutputLayerMode (effective > 6 ? 0 : effective);
+            syncPianoRollOutputLayerDisplayMode();
+        }
+    }
 
     allOutputPill.setToggleState (shown == 0, juce::dontSendNotification);
     bassOutputPill.setToggleState (modeHasBass (shown), juce::dontSendNotification);
@@ -190,29 +225,24 @@ void VelmoranEditor::syncOutputLayerButtons (VelmoranProcessor::OutputLayerMode 
                                              : "Shimmer is unavailable for MIDI channel 1 in this progression");
     updateArrangementVoiceTabButtons();
 
-    struct KnobLook
-    {
-        juce::Colour colour;
-        const char* label;
-    };
     const auto bass = juce::Colour (kBassLayer);
     const auto body = juce::Colour (kBodyLayer);
     const auto shimmer = juce::Colour (kShimmerLayer);
-    const KnobLook looks[] = {{juce::Colour (kAllLayers), "All"},
-                              {bass, "Bass"},
-                              {body, "Body"},
-                              {shimmer, "Shimmer"},
-                              {bass.interpolatedWith (body, 0.5f), "Bass + Body"},
-                              {bass.interpolatedWith (shimmer, 0.5f), "Bass + Shimmer"},
-                              {body.interpolatedWith (shimmer, 0.5f), "Body + Shimmer"}};
+    const juce::Colour colours[] = {juce::Colour (kAllLayers),
+                                    bass,
+                                    body,
+                                    shimmer,
+                                    bass.interpolatedWith (body, 0.5f),
+                                    bass.interpolatedWith (shimmer, 0.5f),
+                                    body.interpolatedWith (shimmer, 0.5f)};
     const auto knobMode = (!hasShimmer && isAllOrShimmerBearing (shown)) || shown <= 0 || shown > 6 ? 0 : shown;
-    const auto& look = looks[knobMode];
+    const auto colour = colours[knobMode];
     outputLayerKnob.setValue (knobMode + 1, juce::dontSendNotification);
-    outputLayerKnob.setColour (juce::Slider::rotarySliderFillColourId, look.colour);
-    outputLayerKnob.setColour (juce::Slider::thumbColourId, look.colour);
+    outputLayerKnob.setColour (juce::Slider::rotarySliderFillColourId, colour);
+    outputLayerKnob.setColour (juce::Slider::thumbColourId, colour);
     outputLayerKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (kSurfacePressed));
-    outputLayerKnobLabel.setText (look.label, juce::dontSendNotification);
-    outputLayerKnobLabel.setColour (juce::Label::textColourId, look.colour.withAlpha ((juce::uint8)0xF0));
+    outputLayerKnobLabel.setText (VelmoranProcessor::kOutputLayerNames[(size_t)knobMode], juce::dontSendNotification);
+    outputLayerKnobLabel.setColour (juce::Label::textColourId, colour.withAlpha ((juce::uint8)0xF0));
 
     refreshMidiExportTooltips();
 }
@@ -238,14 +268,327 @@ void VelmoranEditor::syncPianoRollOutputLayerDisplayMode()
 //==============================================================================
 // Changes made with the arrangement controls
 
-void VelmoranEditor::handleArrangementButton (juce::Button*) {}
+void VelmoranEditor::handleArrangementButton (juce::Button* button)
+{
+    using State = VelmoranProcessor::PersistentState;
 
-void VelmoranEditor::sliderValueChanged (juce::Slider*) {}
+    // The toggles that are one document flag each.
+    const std::array<std::pair<juce::Button*, bool State::*>, 5> flagButtons{
+        {{&bassAddOctaveButton, &State::arrangeBassAddOctave},
+         {&bassAddFifthButton, &State::arrangeBassAddFifth},
+         {&bodyAddRootButton, &State::arrangeBodyAddRoot},
+         {&bodyAddFifthButton, &State::arrangeBodyAddFifth},
+         {&bodyWithShimmerButton, &State::arrangeBodyWithShimmer}}};
 
-void VelmoranEditor::sliderDragEnded (juce::Slider*) {}
+    for (const auto& [flagButton, field] : flagButtons)
+    {
+        if (button != flagButton)
+            continue;
+        if (isFollowerSharedEditingLocked())
+            return;
 
-void VelmoranEditor::comboBoxChanged (juce::ComboBox*) {}
+        writeDocument (field, button->getToggleState());
+        processor.requestRecompile();
+        if (button == &bodyWithShimmerButton)
+            updateBodyLayerButtons();
+        syncToActiveSection();
+        return;
+    }
 
-void VelmoranEditor::showArrangementKnobMenu (juce::Slider&, juce::ComboBox&) {}
+    if (button == &legatoButton)
+    {
+        if (isFollowerSharedEditingLocked())
+            return;
 
-void VelmoranEditor::showOutputLayerKnobMenu() {}
+        const auto field = selectedVoiceTab == ArrangementVoiceTab::bass   ? &State::bassLegato
+                           : selectedVoiceTab == ArrangementVoiceTab::body ? &State::bodyLegato
+                                                                           : &State::shimmerLegato;
+        writeDocument (field, legatoButton.getToggleState());
+        processor.requestRecompile();
+        processor.syncHostParametersFromProcessorState();
+        syncLegatoButtonFromState (processor.captureCurrentState());
+        syncToActiveSection();
+    }
+    else if (button == &bassVoiceTab || button == &bodyVoiceTab || button == &shimmerVoiceTab)
+    {
+        selectArrangementVoiceTab (button == &bassVoiceTab   ? ArrangementVoiceTab::bass
+                                   : button == &bodyVoiceTab ? ArrangementVoiceTab::body
+                                                             : ArrangementVoiceTab::shimmer);
+    }
+    else if (button == &shimmerLaneOffButton || button == &shimmerLaneTopButton || button == &shimmerLaneColorButton ||
+             button == &shimmerLaneHaloButton)
+    {
+        if (isFollowerSharedEditingLocked())
+            return;
+
+        applyShimmerLaneMode (button == &shimmerLaneOffButton     ? ShimmerLaneMode::off
+                              : button == &shimmerLaneTopButton   ? ShimmerLaneMode::top
+                              : button == &shimmerLaneColorButton ? ShimmerLaneMode::color
+                                                                  : ShimmerLaneMode::halo);
+    }
+    else if (button == &syncOffButton || button == &syncLeaderButton || button == &syncFollowerButton)
+    {
+        applySyncModeFromUi (button == &syncOffButton      ? InstanceSync::Mode::off
+                             : button == &syncLeaderButton ? InstanceSync::Mode::leader
+                                                           : InstanceSync::Mode::follower,
+                             false);
+    }
+    else if (button == &allVoiceTab || button == &allOutputPill)
+    {
+        setOutputLayerModeFromUi (Mode::all);
+    }
+    else if (button == &bassOutputPill || button == &bodyOutputPill || button == &shimmerOutputPill)
+    {
+        toggleOutputLayerModeFromUi (button == &bassOutputPill   ? Mode::bass
+                                     : button == &bodyOutputPill ? Mode::body
+                                                                 : Mode::shimmer);
+    }
+}
+
+void VelmoranEditor::selectArrangementVoiceTab (ArrangementVoiceTab tab)
+{
+    if (tab == selectedVoiceTab)
+    {
+        updateArrangementVoiceTabButtons();
+        return;
+    }
+
+    selectedVoiceTab = tab;
+    const auto stored = tab == ArrangementVoiceTab::body ? 1 : static_cast<int> (tab);
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        if (processor.persistentState.selectedArrangementVoiceTab != stored)
+        {
+            processor.persistentState.selectedArrangementVoiceTab = stored;
+            processor.rebuildStateTreeLocked();
+        }
+    }
+
+    updateArrangementVoiceTabButtons();
+    syncLegatoButtonFromState (processor.captureCurrentState());
+    layoutChildren();
+}
+
+void VelmoranEditor::applyShimmerLaneMode (ShimmerLaneMode mode)
+{
+    using State = VelmoranProcessor::PersistentState;
+
+    writeDocument (&State::arrangeShimmerTopNoteEnabled, mode == ShimmerLaneMode::top || mode == ShimmerLaneMode::halo);
+    processor.requestRecompile();
+    writeDocument (&State::arrangeShimmerColorNotesEnabled,
+                   mode == ShimmerLaneMode::color || mode == ShimmerLaneMode::halo);
+    processor.requestRecompile();
+
+    updateShimmerControlsEnabledState();
+    syncToActiveSection();
+}
+
+//==============================================================================
+// Knobs and combo boxes
+
+namespace
+{
+bool isOctaveKnob (const VelmoranEditor& editor, const juce::Slider* slider)
+{
+    return slider == &editor.bassOctaveKnob || slider == &editor.bodyOctaveKnob || slider == &editor.shimmerOctaveKnob;
+}
+} // namespace
+
+void VelmoranEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &outputLayerKnob)
+    {
+        const auto value = juce::roundToInt (outputLayerKnob.getValue());
+        setOutputLayerModeFromUi (value >= 2 && value <= 7 ? static_cast<Mode> (value - 1) : Mode::all);
+        return;
+    }
+
+    // A drag commits once, when it ends; keys and the wheel commit each step.
+    if (!slider->isMouseButtonDown())
+        commitArrangementKnobValue (slider);
+}
+
+void VelmoranEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider != &outputLayerKnob)
+        commitArrangementKnobValue (slider);
+}
+
+void VelmoranEditor::commitArrangementKnobValue (juce::Slider* slider)
+{
+    const std::array<std::pair<juce::Slider*, juce::ComboBox*>, 5> pairs{{{&bassOctaveKnob, &bassOctaveCombo},
+                                                                          {&bodyOctaveKnob, &bodyOctaveCombo},
+                                                                          {&shimmerOctaveKnob, &shimmerOctaveCombo},
+                                                                          {&bodyVoicingKnob, &bodyVoicingCombo},
+                                                                          {&shimmerVoicingKnob, &shimmerVoicingCombo}}};
+    for (const auto& [knob, combo] : pairs)
+    {
+        if (knob != slider)
+            continue;
+
+        const auto value = juce::roundToInt (knob->getValue());
+        const auto id = isOctaveKnob (*this, knob) ? value + kOctaveIdOffset : value;
+        if (id != combo->getSelectedId())
+            combo->setSelectedId (id, juce::sendNotificationSync);
+        return;
+    }
+}
+
+void VelmoranEditor::comboBoxChanged (juce::ComboBox* combo)
+{
+    using State = VelmoranProcessor::PersistentState;
+
+    if (combo == &keyCombo || combo == &scaleCombo)
+    {
+        if (!isFollowerSharedEditingLocked())
+            applyGlobalScaleSettings (keyCombo.getText().trim(), scaleCombo.getText().trim(),
+                                      readDocument (&State::currentSuggestedBpm));
+        return;
+    }
+
+    if (isFollowerSharedEditingLocked())
+        return;
+
+    if (combo == &bodyVoicingCombo || combo == &shimmerVoicingCombo)
+    {
+        const auto id = combo->getSelectedId();
+        const auto index = id >= 1 && id <= kNumInversionTypes ? id - 1 : kSmoothVoicingId - 1;
+        {
+            const juce::ScopedLock lock (processor.stateLock);
+            auto& state = processor.persistentState;
+            if (combo == &bodyVoicingCombo)
+            {
+                state.bodyVoicing = index;
+                state.inversionType = index;
+            }
+            else
+            {
+                state.shimmerVoicing = index;
+            }
+            processor.rebuildStateTreeLocked();
+        }
+        processor.requestRecompile();
+        processor.syncHostParametersFromProcessorState();
+        syncArrangementKnobsFromComboBoxes();
+        syncToActiveSection();
+
+        // An open chord edit previews with the new voicing.
+        if (chordEditDraftActive && chordEditPopover.isVisible())
+            updateChordEditPreview (chordEditPopover.getEditIndex(),
+                                    chordEditPopover.isEditing() ? chordEditPopover.buildToken() : juce::String());
+        return;
+    }
+
+    const std::array<std::pair<juce::ComboBox*, int State::*>, 3> octaves{
+        {{&bassOctaveCombo, &State::bassOctave},
+         {&bodyOctaveCombo, &State::bodyOctave},
+         {&shimmerOctaveCombo, &State::shimmerOctave}}};
+    for (const auto& [octaveCombo, field] : octaves)
+    {
+        if (combo != octaveCombo)
+            continue;
+
+        writeDocument (field, juce::jlimit (-5, 5, combo->getSelectedId() - kOctaveIdOffset));
+        processor.requestRecompile();
+        syncArrangementKnobsFromComboBoxes();
+        syncToActiveSection();
+        return;
+    }
+}
+
+void VelmoranEditor::showArrangementKnobMenu (juce::Slider& knob, juce::ComboBox& combo)
+{
+    if (!knob.isEnabled() || !combo.isEnabled())
+        return;
+
+    juce::PopupMenu menu;
+    for (int i = 0; i < combo.getNumItems(); ++i)
+    {
+        const auto id = combo.getItemId (i);
+        menu.addItem (id, combo.getItemText (i), true, id == combo.getSelectedId());
+    }
+
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&knob);
+    menu.showMenuAsync (tarvik::PopupMenuPlacement::placeWithinEditor (options),
+                        [safeThis = juce::Component::SafePointer<VelmoranEditor> (this), &combo] (int result)
+                        {
+                            if (safeThis == nullptr || result <= 0)
+                                return;
+                            combo.setSelectedId (result, juce::sendNotificationSync);
+                            safeThis->syncArrangementKnobsFromComboBoxes();
+                        });
+}
+
+//==============================================================================
+// Channel 1's output layers
+
+void VelmoranEditor::setOutputLayerModeFromUi (VelmoranProcessor::OutputLayerMode mode)
+{
+    const auto requested = static_cast<int> (mode);
+    const auto layered = requested >= 0 && requested <= 6;
+    auto stored = layered ? requested : 0;
+    auto shown = requested;
+
+    if (!currentProgressionHasShimmerOutput() && layered && isAllOrShimmerBearing (requested))
+        stored = shown = 0;
+
+    processor.setOutputLayerMode (stored);
+    syncPianoRollOutputLayerDisplayMode();
+    syncOutputLayerButtons (static_cast<Mode> (shown), true);
+    refreshMidiExportTooltips();
+}
+
+void VelmoranEditor::toggleOutputLayerModeFromUi (VelmoranProcessor::OutputLayerMode layer)
+{
+    if (layer == Mode::shimmer && !currentProgressionHasShimmerOutput())
+    {
+        setOutputLayerModeFromUi (Mode::all);
+        return;
+    }
+
+    const auto current = processor.getPlaybackOutputLayerMode();
+    if (current < 1 || current > 6)
+    {
+        setOutputLayerModeFromUi (layer);
+        return;
+    }
+
+    auto bass = modeHasBass (current);
+    auto body = modeHasBody (current);
+    auto shimmer = modeHasShimmer (current);
+    if (layer == Mode::bass)
+        bass = !bass;
+    else if (layer == Mode::body)
+        body = !body;
+    else
+        shimmer = !shimmer;
+
+    setOutputLayerModeFromUi (static_cast<Mode> (modeForLayers (bass, body, shimmer)));
+}
+
+void VelmoranEditor::showOutputLayerKnobMenu()
+{
+    if (!outputLayerKnob.isEnabled())
+        return;
+
+    const auto has = currentProgressionHasShimmerOutput();
+    const auto mode = processor.getPlaybackOutputLayerMode();
+    const auto ticked = mode > 6 || mode == 0 || (!has && modeHasShimmer (mode)) ? 0 : mode;
+
+    juce::PopupMenu menu;
+    for (int m = 0; m < VelmoranProcessor::kNumOutputLayerModes; ++m)
+    {
+        const auto enabled = has || !isAllOrShimmerBearing (m);
+        menu.addItem (m + 1, VelmoranProcessor::kOutputLayerNames[(size_t)m], enabled, m == ticked);
+    }
+
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&outputLayerKnob);
+    menu.showMenuAsync (tarvik::PopupMenuPlacement::placeWithinEditor (options),
+                        [safeThis = juce::Component::SafePointer<VelmoranEditor> (this)] (int result)
+                        {
+                            if (safeThis == nullptr || result <= 0)
+                                return;
+                            safeThis->setOutputLayerModeFromUi (
+                                result >= 2 && result <= 7 ? static_cast<Mode> (result - 1) : Mode::all);
+                        });
+}

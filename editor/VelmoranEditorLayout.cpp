@@ -30,6 +30,12 @@ void placeCaptionedKnob (juce::Label& caption, juce::Slider& knob, juce::Rectang
     caption.setBounds (area.getX(), area.getY(), 50, juce::jmin (area.getHeight(), 20));
     knob.setBounds (area);
 }
+
+// Every layout raises the open panels; a field that already has the focus inside one keeps it.
+void raise (juce::Component& component)
+{
+    component.toFront (! component.hasKeyboardFocus (true));
+}
 } // namespace
 
 //==============================================================================
@@ -554,7 +560,7 @@ void VelmoranEditor::layoutOverlays()
         if (!visible (component))
             return;
         component->setBounds (bounds);
-        component->toFront (true);
+        raise (*component);
     };
 
     toFrontAt (&helpComponent, canvas);
@@ -573,7 +579,7 @@ void VelmoranEditor::layoutOverlays()
         progressionTextEditor.setBounds (25, 68, panelWidth - 120, 28);
         progressionPanelCloseButton.setBounds (panelWidth - 95, 14, 70, 28);
         if (!fullOverlayOpen)
-            progressionTextPanel.toFront (true);
+            raise (progressionTextPanel);
     }
 
     toFrontAt (&confirmationDialog, {50, 345, 500, 170});
@@ -581,9 +587,9 @@ void VelmoranEditor::layoutOverlays()
 
     if (visible (&chordEditPopover) && !fullOverlayOpen && !visible (&confirmationDialog) &&
         !visible (&sectionRenameDialog))
-        chordEditPopover.toFront (true);
+        raise (chordEditPopover);
 
     toFrontAt (welcomeDialog.get(), canvas);
     if (visible (supportDialog.get()))
-        supportDialog->toFront (true);
+        raise (*supportDialog);
 }

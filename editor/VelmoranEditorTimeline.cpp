@@ -114,24 +114,6 @@ void setSelectedIndex (PianoRollComponent& roll, int index)
 //==============================================================================
 // Progression text and chord information
 
-void VelmoranEditor::syncToActiveSection()
-{
-    ensureSelectedSection (false);
-    const auto index = sectionRow.selectedIndex;
-    auto chain = processor.getSectionChain();
-    if (index < 0 || index >= static_cast<int> (chain.sections.size()))
-        return;
-
-    auto& section = chain.sections[static_cast<size_t> (index)];
-    const auto name = section.name;
-    section = processor.captureCurrentState();
-    section.name = name;
-    processor.setSectionChain (chain);
-    sectionRow.sections = chain.sections;
-    sectionRow.repaint();
-    updateSectionNameLabel();
-}
-
 void VelmoranEditor::refreshProgressionStrip (const juce::String& progression)
 {
     // While a draft is pending the roll shows the draft's chords, so their texts must follow

@@ -1,5 +1,6 @@
 #include "processor/VelmoranProcessor.h"
 
+#include "arrangement/OutputLayerRouting.h"
 #include "editor/VelmoranEditor.h"
 #include "kit/services/MessageThreadCall.h"
 #include "kit/services/TelemetryHostName.h"
@@ -30,10 +31,6 @@ constexpr std::array<const char*, 7> kStoreParameterIds {
 };
 
 constexpr std::array<const char*, 3> kSyncModeNames { "Off", "Leader", "Follower" };
-
-constexpr std::array<const char*, 7> kOutputLayerNames {
-    "All", "Bass", "Body", "Shimmer", "Bass + Body", "Bass + Shimmer", "Body + Shimmer"
-};
 
 template <size_t N>
 juce::StringArray toStringArray (const std::array<const char*, N>& names)
@@ -247,7 +244,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoranProcessor::createPar
                                                       0),
         std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { kStoreParameterIds[outputLayerModeSlot], 1 },
                                                       "Output Layer",
-                                                      toStringArray (kOutputLayerNames),
+                                                      toStringArray (VelmoranProcessor::kOutputLayerNames),
                                                       0),
         std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kStoreParameterIds[bassLegatoSlot], 1 },
                                                     "Bass Legato",
@@ -294,20 +291,8 @@ void VelmoranProcessor::handleAsyncUpdate()
         setSyncMode (mode >= InstanceSync::kNumModes ? InstanceSync::Mode::off
                                                      : static_cast<InstanceSync::Mode> (mode));
 
-    if (auto layer = take (outputLayerModeSlot); layer != -1)
-    {
-        if (layer >= kNumOutputLayerModes)
-            layer = 0;
-
-        {
-            const juce::ScopedLock lock (stateLock);
-            persistentState.outputLayerMode = layer;
-            rebuildStateTreeLocked();
-        }
-
-        playbackOutputLayerMode.store (layer);
-        syncHostParametersFromProcessorState();
-    }
+    if (const auto layer = take (outputLayerModeSlot); layer != -1)
+        setOutputLayerMode (layer);
 
     constexpr std::array<StoreParameter, 5> arrangementSlots {
         bassLegatoSlot, bodyLegatoSlot, shimmerLegatoSlot, bodyVoicingSlot, shimmerVoicingSlot
@@ -369,6 +354,20 @@ void VelmoranProcessor::handleAsyncUpdate()
         requestRecompile();
         syncHostParametersFromProcessorState();
     }
+}
+
+void VelmoranProcessor::setOutputLayerMode (int mode)
+{
+    const auto layer = OutputLayerRouting::playableMode (mode);
+    {
+        const juce::ScopedLock lock (stateLock);
+        persistentState.outputLayerMode = layer;
+        rebuildStateTreeLocked();
+    }
+
+    // No recompile: channel 1's mix is chosen at playback.
+    playbackOutputLayerMode.store (layer);
+    syncHostParametersFromProcessorState();
 }
 
 //==============================================================================

@@ -53,6 +53,11 @@ public:
     };
 
     static constexpr int kNumOutputLayerModes = 7;
+
+    /** The output-layer modes' names, as the host parameter lists them and the editor shows them. */
+    static constexpr std::array<const char*, kNumOutputLayerModes> kOutputLayerNames {
+        "All", "Bass", "Body", "Shimmer", "Bass + Body", "Bass + Shimmer", "Body + Shimmer"
+    };
     static constexpr int kMaxSections = 32;
 
     /** The whole user document of one instance. */
@@ -261,6 +266,10 @@ public:
     {
         playbackOutputLayerMode.store (mode >= 0 && mode < kNumOutputLayerModes ? mode : 0);
     }
+
+    /** Sets the output-layer mode everywhere it lives: the document, the host parameter and the
+        audio thread's copy. Values outside the modes count as All. Message thread. */
+    void setOutputLayerMode (int mode);
 
     //==============================================================================
     // Playback: channel routing, previews and what the editor and the MIDI export read

@@ -3,6 +3,7 @@
 
 #include "DemoDocument.h"
 #include "Lv2TestHost.h"
+#include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace velmoran::lv2host;
 
@@ -216,12 +219,144 @@ TEST (Editor, ClosesWhileTheHostPlaysAndPlaybackGoesOn)
     host.destroy();
 }
 
+namespace
+{
+// Where the editor's controls sit at 100 %, in the host's window at the screen's origin.
+constexpr juce::Point<int> kAllPill{404, 142}, kBassPill{453, 142}, kBodyPill{503, 142};
+constexpr juce::Point<int> kBodyOctaveKnob{185, 240}, kBodyVoicingKnob{310, 240}, kBodyRootButton{385, 226};
+
+// The notes of the first chord, from a fresh start at beat 0 after a stop.
+SoundingNotes firstChord (TestHost& host)
+{
+    host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate, false));
+    host.run (kBlock);
+    SoundingNotes sounding;
+    host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate));
+    for (const auto& event : host.run (kBlock).midi)
+        sounding.apply (event.bytes);
+    return sounding;
+}
+
+// Plays the first chord again and again until it sounds as expected (the editor's change
+// reaches playback through the plug-in's message and compile threads).
+bool playsUntil (TestHost& host, const std::function<bool (const SoundingNotes&)>& expected)
+{
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        if (expected (firstChord (host)))
+            return true;
+        host.idleEditor (1);
+    }
+    return false;
+}
+
+std::vector<int> unionOf (const SoundingNotes& sounding, std::initializer_list<int> channels)
+{
+    std::set<int> all;
+    for (const auto channel : channels)
+        for (const auto note : sounding.on (channel))
+            all.insert (note);
+    return {all.begin(), all.end()};
+}
+
+struct SavedValues
+{
+    int document = -1;  // the document's field
+    int parameter = -1; // the host parameter of the same name, when there is one
+};
+
+SavedValues saved (TestHost& host, const char* field)
+{
+    SavedValues values;
+    const auto root = stateRootOf (host.saveState());
+    if (root == nullptr)
+        return values;
+    if (const auto* document = root->getChildByName ("PersistentState"))
+        values.document = document->getIntAttribute (field, -1);
+    if (const auto* parameter = root->getChildByAttribute ("id", field))
+        values.parameter = (int)std::lround (parameter->getDoubleAttribute ("value"));
+    return values;
+}
+} // namespace
+
+TEST (Editor, ArrangementAndOutputClicksReachTheDocumentTheHostParameterAndThePlayedNotes)
+{
+    if (!hasDisplay() || !velmoran::test::hasXTest())
+        GTEST_SKIP() << "no X11 display with XTest (the test command starts Xvfb)";
+
+    acknowledgeWelcome();
+    TestHost host (VELMORAN_BUNDLE_DIR);
+    startWithDemoDocument (host);
+    ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock));
+    std::string error;
+    ASSERT_TRUE (host.openEditor (error)) << error;
+    host.idleEditor (30);
+
+    const auto channelOneIs = [] (std::initializer_list<int> layers)
+    { return [layers] (const SoundingNotes& s) { return !s.on (2).empty() && s.on (1) == unionOf (s, layers); }; };
+    ASSERT_TRUE (playsUntil (host, channelOneIs ({2, 3, 4}))) << "All plays every layer on channel 1";
+
+    // The pills: Bass alone, then Bass and Body, then All again.
+    struct PillStep
+    {
+        juce::Point<int> pill;
+        int mode;
+        std::initializer_list<int> layers;
+    };
+    for (const auto& step :
+         {PillStep{kBassPill, 1, {2}}, PillStep{kBodyPill, 4, {2, 3}}, PillStep{kAllPill, 0, {2, 3, 4}}})
+    {
+        SCOPED_TRACE (step.mode);
+        velmoran::test::clickAtScreen (step.pill);
+        EXPECT_TRUE (playsUntil (host, channelOneIs (step.layers))) << firstChord (host).describe();
+        const auto values = saved (host, "outputLayerMode");
+        EXPECT_EQ (values.document, step.mode);
+        EXPECT_EQ (values.parameter, step.mode);
+    }
+
+    // Body octave up: channel 3 moves up by whole octaves, the other layers stay.
+    const auto before = firstChord (host);
+    velmoran::test::dragOnScreen (kBodyOctaveKnob, kBodyOctaveKnob - juce::Point<int> (0, 40), 10);
+    const auto octave = [&] { return saved (host, "bodyOctave").document; };
+    ASSERT_TRUE (playsUntil (host, [&] (const SoundingNotes& s) { return s.on (3) != before.on (3); }));
+    const auto raised = firstChord (host);
+    EXPECT_GT (octave(), 0);
+    ASSERT_EQ (raised.on (3).size(), before.on (3).size());
+    for (size_t i = 0; i < raised.on (3).size(); ++i)
+        EXPECT_EQ (raised.on (3)[i], before.on (3)[i] + 12 * octave());
+    EXPECT_EQ (raised.on (2), before.on (2));
+
+    // Body without its root: a layer toggle changes channel 3 only.
+    velmoran::test::clickAtScreen (kBodyRootButton);
+    ASSERT_TRUE (playsUntil (host, [&] (const SoundingNotes& s) { return s.on (3) != raised.on (3); }));
+    EXPECT_EQ (saved (host, "arrangeBodyAddRoot").document, 0);
+    EXPECT_EQ (firstChord (host).on (2), before.on (2));
+
+    // Another Body voicing: the document and its host parameter follow, and so does channel 3.
+    const auto voiced = firstChord (host);
+    const auto voicing = saved (host, "bodyVoicing");
+    velmoran::test::dragOnScreen (kBodyVoicingKnob, kBodyVoicingKnob + juce::Point<int> (0, 60), 10);
+    ASSERT_TRUE (playsUntil (host, [&] (const SoundingNotes& s) { return s.on (3) != voiced.on (3); }))
+        << firstChord (host).describe();
+    const auto changed = saved (host, "bodyVoicing");
+    EXPECT_NE (changed.document, voicing.document);
+    EXPECT_EQ (changed.parameter, changed.document);
+
+    host.idleEditor (5);
+    std::filesystem::create_directories (VELMORAN_ARTIFACT_DIR);
+    const auto ppm = std::filesystem::path (VELMORAN_ARTIFACT_DIR) / "editor-after-controls.ppm";
+    EXPECT_TRUE (host.screenshotEditor (ppm.string(), error)) << error;
+
+    host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate, false));
+    host.run (kBlock);
+    host.closeEditor();
+    host.destroy();
+}
+
 TEST (Editor, AChordHeldInThePianoRollSoundsItsPreviewUntilTheRelease)
 {
     if (!hasDisplay() || !velmoran::test::hasXTest())
         GTEST_SKIP() << "no X11 display with XTest (the test command starts Xvfb)";
-    // The input kit's own framework copy needs its message loop; the plug-in has its own.
-    const juce::ScopedJuceInitialiser_GUI kitFramework;
 
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
@@ -278,7 +413,7 @@ TEST (Editor, AChordHeldInThePianoRollSoundsItsPreviewUntilTheRelease)
         pitchClasses.insert (note % 12);
     EXPECT_EQ (pitchClasses, (std::set<int>{0, 4, 9})) << sounding.describe();
 
-    velmoran::test::releaseButton();
+    velmoran::test::releaseAtScreen();
     play (5);
     EXPECT_EQ (sounding.describe(), "") << "the release ends the audition";
 

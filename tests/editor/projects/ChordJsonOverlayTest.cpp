@@ -173,6 +173,8 @@ TEST_F (ChordOverlayTest, CloseEscapeAndTheAssistantPages)
     click (overlay.chatGptButton);
     overlay.assistantPages = { "https://chat.example.invalid/chords", "https://gemini.example.invalid/chords?x=1" };
     click (overlay.geminiButton);
+    // Each opener is a process of its own: wait for the first before starting the second.
+    ASSERT_EQ (opener.waitForLines (2).size(), 2);
     click (overlay.chatGptButton);
     EXPECT_EQ (opener.waitForLines (4).joinIntoString ("|"),
                "call 1|https://gemini.example.invalid/chords?x=1|call 1|https://chat.example.invalid/chords")

@@ -422,3 +422,18 @@ TEST_F (EditorFilesTest, LoadingAProjectThroughTheLibraryChangesWhatThePluginPla
     EXPECT_FALSE (getProjectDirectory().getChildFile ("Morning.json").exists());
 }
 } // namespace
+
+TEST_F (EditorFilesTest, ALayoutWhileAnOverlayIsOpenLeavesTheTypingInItsField)
+{
+    auto& library = editor().projectLibrary;
+    click (editor().projectsButton);
+    ASSERT_TRUE (library.nameField.hasKeyboardFocus (false));
+    ASSERT_TRUE (typeText ("Eve"));
+
+    // The refresh and the resize corner lay the editor out while the user types.
+    editor().layoutChildren();
+    ASSERT_TRUE (typeText ("ning"));
+
+    EXPECT_TRUE (library.nameField.hasKeyboardFocus (false));
+    EXPECT_EQ (library.nameField.getText(), "Evening");
+}

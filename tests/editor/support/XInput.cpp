@@ -11,6 +11,7 @@
 // Xlib's event-type macro would hide the framework's class of the same name.
 #undef KeyPress
 
+#include <functional>
 #include <utility>
 
 namespace velmoran::test
@@ -197,15 +198,67 @@ void pressAt (juce::Component& target, juce::Point<int> local, MouseButton butto
     setButton (static_cast<unsigned int> (button), true);
 }
 
-void pressAtScreen (juce::Point<int> physical, MouseButton button)
-{
-    moveTo (physical);
-    setButton (static_cast<unsigned int> (button), true);
-}
-
 void releaseButton (MouseButton button)
 {
     setButton (static_cast<unsigned int> (button), false);
+}
+
+namespace
+{
+// Another instance reads the server on its own thread: give it the time to take each event.
+void sendToServer (const std::function<void (Display*)>& event)
+{
+    if (auto* display = kitDisplay())
+    {
+        event (display);
+        XSync (display, False);
+    }
+
+    juce::Thread::sleep (kEventSettleMs * 4);
+}
+
+void serverMove (juce::Point<int> screen)
+{
+    sendToServer ([screen] (Display* d) { XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime); });
+}
+
+void serverButton (unsigned int button, bool down)
+{
+    sendToServer ([=] (Display* d) { XTestFakeButtonEvent (d, button, down ? True : False, CurrentTime); });
+}
+} // namespace
+
+void clickAtScreen (juce::Point<int> screen, MouseButton button)
+{
+    serverMove (screen);
+    serverButton (static_cast<unsigned int> (button), true);
+    serverButton (static_cast<unsigned int> (button), false);
+}
+
+void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves)
+{
+    serverMove (from);
+    serverButton (static_cast<unsigned int> (MouseButton::left), true);
+
+    const auto steps = juce::jmax (0, intermediateMoves) + 1;
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto t = static_cast<float> (step) / static_cast<float> (steps);
+        serverMove ((from.toFloat() + (to - from).toFloat() * t).roundToInt());
+    }
+
+    serverButton (static_cast<unsigned int> (MouseButton::left), false);
+}
+
+void pressAtScreen (juce::Point<int> screen, MouseButton button)
+{
+    serverMove (screen);
+    serverButton (static_cast<unsigned int> (button), true);
+}
+
+void releaseAtScreen (MouseButton button)
+{
+    serverButton (static_cast<unsigned int> (button), false);
 }
 
 void scrollWheel (juce::Component& target, int notches)

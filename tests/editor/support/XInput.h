@@ -36,9 +36,15 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
 void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button = MouseButton::left);
 void releaseButton (MouseButton button = MouseButton::left);
 
-/** The same at a physical screen point, for windows of another framework copy (a plug-in's
-    editor opened by a host in this process). */
-void pressAtScreen (juce::Point<int> physical, MouseButton button = MouseButton::left);
+/** A click and a drag at points of the screen (physical pixels) for a window of another
+    framework instance, such as a plug-in's editor inside a host: they wait for the X server
+    and a moment for the other instance's message thread, never for this process's loop. */
+void clickAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
+void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves = 8);
+
+/** A press held at a point of the screen, and its release, for the same kind of window. */
+void pressAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
+void releaseAtScreen (MouseButton button = MouseButton::left);
 
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
