@@ -55,10 +55,7 @@ struct TypedEditor
         editor.stopTimer (VelmoranEditor::kRefreshTimerId);
     }
 
-    void type (int iteration)
-    {
-        editor.progressionTextEditor.setText (progressions[iteration % 2], false);
-    }
+    void type (int iteration) { editor.progressionTextEditor.setText (progressions[iteration % 2], false); }
 
     void paintRoll()
     {

@@ -118,8 +118,8 @@ void VelmoranEditor::refreshProgressionStrip (const juce::String& progression)
 {
     // While a draft is pending the roll shows the draft's chords, so their texts must follow
     // the draft too, whatever section a full refresh brings in meanwhile.
-    refreshPianoRollChordInfos (parseProgressionTokens (
-        chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression));
+    refreshPianoRollChordInfos (
+        parseProgressionTokens (chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression));
 }
 
 void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgressionToken>& tokens)
@@ -637,7 +637,8 @@ void VelmoranEditor::openChordEditorForIndex (int index)
         materializeCurrentChordEditDraft();
     chordEditInsertIndex = -1;
 
-    auto tokens = chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
+    auto tokens =
+        chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
     if (static_cast<size_t> (index) >= tokens.size())
         return;
 
@@ -666,7 +667,8 @@ void VelmoranEditor::openChordEditorForAppend()
     chordEditInsertIndex = -1;
 
     const auto token = makeDefaultAddToken();
-    auto tokens = chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
+    auto tokens =
+        chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
     const auto count = static_cast<int> (tokens.size());
 
     prepareChordEditPopover (tokens, count, false);
@@ -684,7 +686,8 @@ void VelmoranEditor::openChordEditorForInsert (int index, bool before)
     if (chordEditDraftActive)
         materializeCurrentChordEditDraft();
 
-    auto tokens = chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
+    auto tokens =
+        chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
     if (static_cast<size_t> (index) >= tokens.size())
     {
         openChordEditorForAppend();
@@ -731,10 +734,10 @@ void VelmoranEditor::beginChordEditPreview (std::vector<EditableProgressionToken
     {
         chordEditDraftSectionIndex = processor.getSelectedSectionViewIndex();
         const auto chain = processor.getSectionChain();
-        chordEditDraftSectionName = chordEditDraftSectionIndex >= 0 &&
-                                            chordEditDraftSectionIndex < static_cast<int> (chain.sections.size())
-                                        ? chain.sections[static_cast<size_t> (chordEditDraftSectionIndex)].name
-                                        : juce::String();
+        chordEditDraftSectionName =
+            chordEditDraftSectionIndex >= 0 && chordEditDraftSectionIndex < static_cast<int> (chain.sections.size())
+                ? chain.sections[static_cast<size_t> (chordEditDraftSectionIndex)].name
+                : juce::String();
     }
 
     chordEditDraftTokens = std::move (tokens);
@@ -833,7 +836,8 @@ void VelmoranEditor::clearChordEditSelection()
 VelmoranEditor::ChordEditDraftSnapshot VelmoranEditor::captureChordEditDraftSnapshot() const
 {
     ChordEditDraftSnapshot snapshot;
-    auto tokens = chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
+    auto tokens =
+        chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
 
     if (chordEditDraftActive && chordEditTokenOpen && chordEditPopover.isVisible() && chordEditPopover.isEditing())
     {
@@ -1125,7 +1129,8 @@ void VelmoranEditor::insertChordFromPopover (int index, const juce::String& toke
     if (chordEditDraftActive)
         materializeCurrentChordEditDraft();
 
-    auto tokens = chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
+    auto tokens =
+        chordEditDraftActive ? chordEditDraftTokens : parseProgressionTokens (readDocument (&State::progression));
     const auto position = juce::jlimit (0, static_cast<int> (tokens.size()), before ? index : index + 1);
     tokens.insert (tokens.begin() + position, parseProgressionToken (token));
 

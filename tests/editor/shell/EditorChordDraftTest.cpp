@@ -65,7 +65,8 @@ std::vector<ChannelNote> notesStarted (VelmoranProcessor& processor)
 juce::AudioProcessorParameter* findParameter (VelmoranProcessor& processor, const juce::String& id)
 {
     for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == id)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+            withId != nullptr && withId->paramID == id)
             return parameter;
     return nullptr;
 }
@@ -96,11 +97,9 @@ TEST (EditorChordDraft, UndoAndRedoWalkTheDraftAndStopAtEitherEnd)
         const char* status;
     };
     const Step steps[] = {
-        {false, true, "C Am7 F G", "Status: Chord edit undone"},
-        {false, true, "C Am F G", "Status: Chord edit undone"},
+        {false, true, "C Am7 F G", "Status: Chord edit undone"}, {false, true, "C Am F G", "Status: Chord edit undone"},
         {false, false, "C Am F G", "Status: Chord edit undone"}, // nothing left: nothing reported
-        {true, true, "C Am7 F G", "Status: Chord edit redone"},
-        {true, true, "C A7 F G", "Status: Chord edit redone"},
+        {true, true, "C Am7 F G", "Status: Chord edit redone"},  {true, true, "C A7 F G", "Status: Chord edit redone"},
         {true, false, "C A7 F G", "Status: Chord edit redone"},
     };
 
@@ -476,8 +475,7 @@ TEST (EditorChordDraft, TypedProgressionsOfEveryFormReachPlaybackAfterTheDebounc
         juce::String stored; // empty: the typed text normalised
     };
     const Case cases[] = {
-        {"every token form",
-         "  Am7:2 D9/F#{V/V} R:0.5 Gmaj7:T256 C6/9/E Bbmin7 F#M7#11 e:1.5 {TT}Db {CM}Ab/Eb c  r  ",
+        {"every token form", "  Am7:2 D9/F#{V/V} R:0.5 Gmaj7:T256 C6/9/E Bbmin7 F#M7#11 e:1.5 {TT}Db {CM}Ab/Eb c  r  ",
          "Am7:2 D9/F#{V/V} R:0.5 Gmaj7:T256 C6/9/E Bbm7 F#maj7(#11) e:1.5 Db{TT} Ab/Eb{CM} c R"},
         {"garbage", "%%% C:: :: /// {V/V} \t \\x00 Q#7 C:-3 G:1e400 H/ {TT}{CM} ;DROP", {}},
         {"ten thousand characters", huge, {}},
@@ -492,7 +490,8 @@ TEST (EditorChordDraft, TypedProgressionsOfEveryFormReachPlaybackAfterTheDebounc
         EXPECT_EQ (e.statusLabel.getText(), "Status: Typing...") << c.what;
         EXPECT_NE (document (processor), c.typed) << c.what << ": nothing is written before the pause";
 
-        const auto expected = c.stored.isNotEmpty() ? c.stored : serializeProgressionTokens (parseProgressionTokens (c.typed));
+        const auto expected =
+            c.stored.isNotEmpty() ? c.stored : serializeProgressionTokens (parseProgressionTokens (c.typed));
         ASSERT_TRUE (waitUntil ([&] { return document (processor) == expected; }, 5000))
             << c.what << ": " << document (processor).substring (0, 200);
         EXPECT_TRUE (sectionText (processor, 0) == expected) << c.what << ": the selected section plays it";
