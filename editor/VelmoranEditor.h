@@ -166,6 +166,65 @@ public:
     void refreshProgressionStrip (const juce::String& progression);
     void confirmAbandonChordProgressionEditorThen (std::function<void()> action);
 
+    // Chord timeline, progression text and chord-edit hosting
+    enum class ChordTimelineHoverSource : int
+    {
+        None = 0,
+        PianoRoll = 1
+    };
+
+    /** One step of the chord-edit draft history; steps differ exactly when their texts do. */
+    struct ChordEditDraftSnapshot
+    {
+        juce::String progressionText;
+        int editIndex = -1;
+        bool tokenOpen = false;
+    };
+
+    static constexpr std::size_t kChordEditHistoryLimit = 64;
+
+    void selectChordTimelineIndex (int index);
+    void openProgressionTextPanel();
+    void setProgressionFromTokens (std::vector<EditableProgressionToken> tokens, const juce::String& statusText);
+    void refreshPianoRollChordInfos (const std::vector<EditableProgressionToken>& tokens);
+    void openChordEditorForIndex (int index);
+    void openChordEditorForInsert (int index, bool before);
+    EditableProgressionToken makeDefaultAddToken() const;
+    void beginChordEditPreview (std::vector<EditableProgressionToken> tokens, int index, juce::String tokenText);
+    void renderChordEditPreview();
+    void materializeCurrentChordEditDraft();
+    void clearChordEditSelection();
+    ChordEditDraftSnapshot captureChordEditDraftSnapshot() const;
+    void commitChordEditDraftHistoryIfChanged();
+    void applyChordEditDraftHistorySnapshot (const ChordEditDraftSnapshot& snapshot);
+    void clearChordEditPreview (bool restoreViews);
+    void closeChordProgressionEditorForAcceptedState();
+    bool undoChordEditDraftEdit();
+    bool redoChordEditDraftEdit();
+
+    int chordEditInsertIndex = -1;
+    bool chordEditInsertBefore = false;
+    int timelinePressIndex = -1;
+    juce::Component* timelinePressComponent = nullptr; // compared, never dereferenced
+    juce::Point<int> timelinePressPosition;
+    bool timelinePressActive = false;
+    bool timelineHoldPreviewing = false;
+    bool timelinePressDragged = false;
+    ChordTimelineHoverSource chordTimelineHoverSource = ChordTimelineHoverSource::None;
+    bool chordEditTokenOpen = false;
+    bool chordEditDraftChanged = false;
+    int chordEditIndex = -1;
+    std::vector<EditableProgressionToken> chordEditDraftTokens;
+    std::vector<ChordData> chordEditPreviewChords;
+    std::vector<PianoRollComponent::LayerNotes> chordEditPreviewLayerNotes;
+    std::vector<ChordEditDraftSnapshot> chordEditUndoStack, chordEditRedoStack;
+    ChordEditDraftSnapshot chordEditHistoryBaseline;
+    bool chordEditHistoryBaselineTaken = false;
+    bool applyingChordEditHistory = false;
+    // The section a draft was opened on, so that it never lands in another one.
+    int chordEditDraftSectionIndex = -1;
+    juce::String chordEditDraftSectionName;
+
     // Sections, their history and the sync controls
     void syncToActiveSection();
     ProgressionUndoRedoSnapshot captureProgressionHistorySnapshot() const;
@@ -411,14 +470,19 @@ private:
     void cancelChordEdit();
     void updateChordEditPreview (int index, const juce::String& token);
     void previewEditedChord();
-    void undoChordEditDraftEdit();
-    void redoChordEditDraftEdit();
     void handleChordMouseDown (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordDrag (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordMouseUp (int index, juce::Component* roll, juce::Point<int> position);
-    void setChordTimelineHoverIndex (int index);
+    void setChordTimelineHoverIndex (int index,
+                                     ChordTimelineHoverSource source = ChordTimelineHoverSource::PianoRoll);
     void showChordTimelineContextMenu (int index, juce::Component* roll, juce::Point<int> screenPosition);
     void openChordEditorForAppend();
+    void handleChordTimelineMenuResult (int result, int index);
+    void prepareChordEditPopover (const std::vector<EditableProgressionToken>& tokens, int contextIndex,
+                                  bool replaces);
+    void leaveMoodPanelForChordEditing();
+    void cancelTimelineHold();
+    bool applyDraftToItsOwnSection();
     void handleAddColumnHoverChanged (bool hovered);
     void handlePianoRollSizeChanged();
     void renameSection (int sectionIndex, const juce::String& name);

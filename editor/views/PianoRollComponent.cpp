@@ -306,7 +306,9 @@ juce::String PianoRollComponent::formatBarsForDisplay (double bars)
 
     if (bars - std::floor (bars) < 0.001)
     {
-        number = juce::String (static_cast<juce::int64> (std::floor (bars)));
+        // A typed length can be any size; only whole numbers an int64 holds are cast.
+        number = bars < 1.0e15 ? juce::String (static_cast<juce::int64> (std::floor (bars)))
+                               : juce::String (std::floor (bars));
     }
     else
     {

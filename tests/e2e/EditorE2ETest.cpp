@@ -324,3 +324,71 @@ TEST (Editor, ArrangementAndOutputClicksReachTheDocumentTheHostParameterAndThePl
     host.closeEditor();
     host.destroy();
 }
+
+TEST (Editor, AChordHeldInThePianoRollSoundsItsPreviewUntilTheRelease)
+{
+    if (!hasDisplay() || !velmoran::test::hasXTest())
+        GTEST_SKIP() << "no X11 display with XTest (the test command starts Xvfb)";
+
+    acknowledgeWelcome();
+    TestHost host (VELMORAN_BUNDLE_DIR);
+    startWithDemoDocument (host);
+    std::string error;
+    ASSERT_TRUE (host.openEditor (error)) << error;
+    for (int i = 0; i < 30; ++i) // the first compile and the editor's first refreshes
+    {
+        host.run (kBlock);
+        host.idleEditor (1);
+    }
+
+    // The host's window lies at the screen's origin; at 100 % the piano roll's grid starts at
+    // (10, 294) and the verse's second chord (Am) spans about x 145 to 280.
+    const juce::Point<int> secondChord{220, 400};
+    SoundingNotes sounding;
+    std::vector<std::vector<uint8_t>> noteOns;
+    const auto play = [&] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            host.idleEditor (1);
+            for (const auto& event : host.run (kBlock).midi)
+            {
+                sounding.apply (event.bytes);
+                if (event.bytes.size() == 3 && (event.bytes[0] & 0xF0) == 0x90 && event.bytes[2] > 0)
+                    noteOns.push_back (event.bytes);
+            }
+        }
+    };
+
+    velmoran::test::pressAtScreen (secondChord);
+    play (2);
+    EXPECT_TRUE (noteOns.empty()) << "nothing sounds before the hold";
+    play (40); // well past the 250 ms hold
+    ASSERT_FALSE (noteOns.empty()) << "the held chord sounds";
+
+    for (const auto& bytes : noteOns)
+    {
+        EXPECT_EQ (bytes[2], 100) << "preview velocity";
+        EXPECT_LE ((bytes[0] & 0x0F) + 1, 4) << "channels 1 to 4 only";
+    }
+    // All layers on channel 1, and the bass and body on channels 2 and 3: the notes of the
+    // verse's second chord, A minor.
+    const auto channelOne = sounding.on (1);
+    EXPECT_FALSE (sounding.on (2).empty()) << sounding.describe();
+    EXPECT_FALSE (sounding.on (3).empty()) << sounding.describe();
+    for (auto channel : {2, 3, 4})
+        for (auto note : sounding.on (channel))
+            EXPECT_NE (std::find (channelOne.begin(), channelOne.end(), note), channelOne.end())
+                << "channel " << channel << " note " << note << " is missing on channel 1";
+    std::set<int> pitchClasses;
+    for (auto note : channelOne)
+        pitchClasses.insert (note % 12);
+    EXPECT_EQ (pitchClasses, (std::set<int>{0, 4, 9})) << sounding.describe();
+
+    velmoran::test::releaseAtScreen();
+    play (5);
+    EXPECT_EQ (sounding.describe(), "") << "the release ends the audition";
+
+    host.closeEditor();
+    host.destroy();
+}

@@ -205,6 +205,17 @@ void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int>
     setButton (static_cast<unsigned int> (button), false);
 }
 
+void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button)
+{
+    movePointer (target, local);
+    setButton (static_cast<unsigned int> (button), true);
+}
+
+void releaseButton (MouseButton button)
+{
+    setButton (static_cast<unsigned int> (button), false);
+}
+
 namespace
 {
 // Another instance reads the server on its own thread: give it the time to take each event.
@@ -233,6 +244,17 @@ void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateM
     }
 
     setButton (left, false, letOtherInstanceTakeEvent);
+}
+
+void pressAtScreen (juce::Point<int> screen, MouseButton button)
+{
+    moveTo (screen, letOtherInstanceTakeEvent);
+    setButton (static_cast<unsigned int> (button), true, letOtherInstanceTakeEvent);
+}
+
+void releaseAtScreen (MouseButton button)
+{
+    setButton (static_cast<unsigned int> (button), false, letOtherInstanceTakeEvent);
 }
 
 void scrollWheel (juce::Component& target, int notches)

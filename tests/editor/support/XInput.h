@@ -40,10 +40,17 @@ void rightClick (juce::Component& target);
 void drag (juce::Component& target, juce::Point<int> fromLocal, juce::Point<int> toLocal, int intermediateMoves = 8,
            juce::ModifierKeys modifiers = {}, MouseButton button = MouseButton::left);
 
-/** The same click, and a drag, that wait for the X server and a moment for the other
-    instance's message thread after each event, never for this process's loop. */
+/** Press without release, for holds: pair it with releaseButton(). */
+void pressAt (juce::Component& target, juce::Point<int> local, MouseButton button = MouseButton::left);
+void releaseButton (MouseButton button = MouseButton::left);
+
+/** Screen clicks, drags, presses and releases for a window of another framework instance:
+    after each event they wait for the X server and a moment for that instance's message
+    thread, never for this process's loop. */
 void clickAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
 void dragOnScreen (juce::Point<int> from, juce::Point<int> to, int intermediateMoves = 8);
+void pressAtScreen (juce::Point<int> screen, MouseButton button = MouseButton::left);
+void releaseAtScreen (MouseButton button = MouseButton::left);
 
 /** Wheel notches over the target: positive scrolls up (away from the user), negative down. */
 void scrollWheel (juce::Component& target, int notches);
