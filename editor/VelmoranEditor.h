@@ -32,6 +32,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /**
@@ -285,6 +286,8 @@ public:
     int lastSelectedSectionIndex = -1;
     juce::uint64 lastSeenExternalChange = 0;
     int followedSectionIndex = -1;
+    // Refresh: the processor's document replacements last seen.
+    juce::uint64 lastSeenDocumentReplacement = 0;
     bool takeOverConfirmationPending = false;
 
     ContentWrapper contentWrapper;
@@ -360,7 +363,34 @@ private:
     void refreshFromProcessor();
     void mirrorAutoAdvance();
     void refillRefreshCache();
+
+    // Refresh: the values its cache compares, read once per tick; the hovered chord's text.
+    struct RefreshValues
+    {
+        int syncMode = 0;
+        bool externalLeaderActive = false;
+        int outputLayerMode = 0;
+        bool bassLegato = false, bodyLegato = false, shimmerLegato = false;
+        int bodyVoicing = 0, shimmerVoicing = 0;
+        int selectedSection = -1;
+    };
+    static constexpr const char* kChordHoverHint = "Click to edit; hold to preview";
+    RefreshValues readRefreshValues() const;
+    void applyRefreshValues (const RefreshValues& values, bool all);
+    void storeRefreshValues (const RefreshValues& values);
+    juce::String chordHoverText (int index) const;
+
+    // Refresh: writes the edited state back into the selected section. Placeholder until the
+    // sections land with theirs: remove this line and its empty body in the refresh file then.
+    void syncToActiveSection();
+
+    // Hover help: the texts of the controls that have one.
+    const juce::TextButton* findOutputPill (const juce::Component* component) const;
+    juce::String outputPillHelp (const juce::TextButton& pill) const;
+    juce::String exportIconHelp (const juce::DrawableButton& icon) const;
+    std::optional<juce::String> controlHoverHelp (const juce::Component* control) const;
     void applyUpdateStatus();
+    void tellHelpAboutUpdate();
     void setStatusText (const juce::String& text, juce::Colour colour);
     void showStatus (const juce::String& text, juce::Colour colour, int holdMs);
     static juce::Colour voiceColour (ArrangementVoiceTab tab);

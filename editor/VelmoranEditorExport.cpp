@@ -61,7 +61,3 @@ void VelmoranEditor::showMidiExportOptionsMenu (juce::Component*) {}
 void VelmoranEditor::copyMidiExportToClipboard (const juce::File&, const juce::String&) {}
 
 void VelmoranEditor::saveMidiExportToDrive (const juce::File&, const juce::String&) {}
-
-void VelmoranEditor::mouseEnter (const juce::MouseEvent&) {}
-
-void VelmoranEditor::mouseExit (const juce::MouseEvent&) {}

@@ -119,6 +119,7 @@ void VelmoranProcessor::setStateInformation (const void* data, int sizeInBytes)
         playbackOutputLayerMode.store (loaded.outputLayerMode);
         rebuildStateTreeLocked();
     }
+    documentReplacementCounter.fetch_add (1);
 
     resetPlaybackBookkeeping();
 
@@ -223,6 +224,7 @@ void VelmoranProcessor::resetToPersistentState (const PersistentState& state, bo
         rebuildStateTreeLocked();
         playbackOutputLayerMode.store (next.outputLayerMode);
     }
+    documentReplacementCounter.fetch_add (1);
 
     resetPlaybackBookkeeping();
 
