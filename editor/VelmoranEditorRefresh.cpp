@@ -152,8 +152,11 @@ VelmoranEditor::RefreshValues VelmoranEditor::readRefreshValues() const
     values.bassLegato = readDocument (&State::bassLegato);
     values.bodyLegato = readDocument (&State::bodyLegato);
     values.shimmerLegato = readDocument (&State::shimmerLegato);
-    values.bodyVoicing = readDocument (&State::bodyVoicing);
-    values.shimmerVoicing = readDocument (&State::shimmerVoicing);
+    // A stored index outside the list plays as Smooth, so it shows as Smooth.
+    const auto shown = [] (int voicing)
+    { return voicing >= 0 && voicing < kNumInversionTypes ? voicing : kSmoothVoicingIndex; };
+    values.bodyVoicing = shown (readDocument (&State::bodyVoicing));
+    values.shimmerVoicing = shown (readDocument (&State::shimmerVoicing));
     values.selectedSection = processor.getSelectedSectionViewIndex();
     return values;
 }

@@ -191,8 +191,19 @@ TEST_F (EditorRefresh, AHostStateRestoreKeepingTheSelectionIsShownWhole)
     other.setSectionChain (chain);
     other.setSelectedSectionViewIndex (0);
     other.applySection (chain.sections[0]);
+    {
+        // A damaged body voicing: it plays as Smooth, so it shows as Smooth.
+        const juce::ScopedLock lock (other.stateLock);
+        other.persistentState.bodyVoicing = other.persistentState.inversionType = 99;
+        other.rebuildStateTreeLocked();
+    }
     juce::MemoryBlock session;
     other.getStateInformation (session);
+
+    setAsHost (processor(), "bodyVoicing", 4.0f / 6.0f); // Pianist
+    pumpMessages();
+    tick();
+    ASSERT_EQ (editor().bodyVoicingCombo.getSelectedId(), 5);
 
     ASSERT_EQ (processor().getSelectedSectionViewIndex(), 0);
     processor().setStateInformation (session.getData(), (int)session.getSize());
@@ -210,6 +221,8 @@ TEST_F (EditorRefresh, AHostStateRestoreKeepingTheSelectionIsShownWhole)
     EXPECT_EQ (editor().bpmValueLabel.getText(), "100");
     EXPECT_TRUE (editor().bassAddFifthButton.getToggleState());
     EXPECT_EQ (editor().bassOctaveCombo.getSelectedId(), 3);
+    EXPECT_EQ (editor().bodyVoicingCombo.getSelectedId(), 3);
+    EXPECT_EQ (editor().bodyVoicingKnob.getValue(), 3.0);
 }
 
 TEST_F (EditorRefresh, TheSelectedSectionFollowsThePlayingOneOnlyUnderAutoAdvance)
