@@ -298,6 +298,28 @@ public:
 private:
     static constexpr int kOpeningHeartbeatDelayMs = 250;
 
+    // Refresh: the heartbeat sent once after opening, on a timer that ends with the editor (a
+    // framework-owned delayed call would outlive it, and leak when the program ends first).
+    class OpeningHeartbeat : private juce::Timer
+    {
+    public:
+        OpeningHeartbeat (std::function<void()> sendHeartbeat, int delayMs) : send (std::move (sendHeartbeat))
+        {
+            startTimer (delayMs);
+        }
+        ~OpeningHeartbeat() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            send();
+        }
+
+        std::function<void()> send;
+    };
+    std::unique_ptr<OpeningHeartbeat> openingHeartbeat;
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** One document field, read alone under the state lock. */

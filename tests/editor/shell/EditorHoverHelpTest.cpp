@@ -58,6 +58,7 @@ TEST (EditorHoverHelp, ControlsExplainThemselvesWhileTheMouseIsOverThem)
         {&editor.bodyOctaveKnob, "Drag to change octave; right-click for exact choices"},
         {&editor.bodyAddRootButton, "Body: Include the root in the chord layer"},
         {&editor.bodyAddFifthButton, "Body: Include the fifth in the chord layer"},
+        {&editor.bodyWithShimmerButton, "Body includes written Shimmer color tones"},
         {editor.allLayersExportIcon.get(), "Drag All MIDI clip | Right-click: copy or save"},
         {editor.bodyExportIcon.get(), "Drag Body MIDI clip | Right-click: copy or save"},
     };
@@ -73,6 +74,7 @@ TEST (EditorHoverHelp, ControlsExplainThemselvesWhileTheMouseIsOverThem)
             << c.text << " / shown: " << editor.hoverHelpLabel.getText();
     }
     EXPECT_GE (hovered, 15) << "most controls of the table are on screen";
+    window.settle();
     savePng (captureOnScreen (editor), "shell/hover-help");
 
     // Leaving for the empty canvas clears the line; a control without help leaves it alone.
