@@ -731,12 +731,8 @@ void VelmoranEditor::buildProjectOverlays()
     projectLibraryController.isFollowerLocked = [this] { return isFollowerSharedEditingLocked(); };
     projectLibraryController.showStatus = [this] (const juce::String& text, juce::Colour colour, int holdMs)
     { showStatus (text, colour, holdMs); };
-    projectLibraryController.afterProjectApplied = [this]
-    {
-        // The editor's own load is not reported as a change from outside.
-        lastSeenExternalChange = processor.getExternalChangeCount();
-        syncFromProcessor (true);
-    };
+    projectLibraryController.beforeProjectApplied = [this] { beginProjectLoad(); };
+    projectLibraryController.afterProjectApplied = [this] { finishProjectLoad(); };
 
     addChildComponent (projectLibrary);
     projectLibrary.onSave = [this] (const juce::String& name, const juce::String& description)

@@ -191,6 +191,16 @@ public:
     /** The export icon that is or holds the component, or null. */
     juce::DrawableButton* findExportIcon (const juce::Component* component) const;
 
+    // MIDI export: what each icon writes and how its outcome is shown
+    /** The icon's layer: 0 for all layers, 1 Bass, 2 Body, 3 Shimmer. */
+    int midiExportLayer (const juce::Component& icon) const;
+    /** "All", "Bass", "Body" or "Shimmer": the clip's name in status texts and the dialog. */
+    juce::String midiExportSubject (const juce::Component& icon) const;
+    /** Writes the icon's clip into a new export folder; the empty file when that fails. The
+        all-layers clip sets the output layer to All first. */
+    juce::File writeMidiExportClip (const juce::Component& icon);
+    void showMidiExportStatus (const juce::String& textAfterStatus);
+
 private:
     VelmoranProcessor& processor;
     tarvik::FileDragController fileDragController;
@@ -460,6 +470,12 @@ private:
     void applyChordPreset (const ChordPreset& preset);
     void applyChordPresets (const std::vector<ChordPreset>& presets);
     juce::String makeSupportProjectJson() const;
+
+    // Projects and presets: the editor's side of a project load and of a preset import
+    void beginProjectLoad();
+    void finishProjectLoad();
+    void applyPresetSections (const SectionMode::SectionChain& sections, bool palette);
+    void syncFromProcessorAsOneEdit (bool keepEditedState);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VelmoranEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranEditor)

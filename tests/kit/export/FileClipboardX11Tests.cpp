@@ -4,6 +4,7 @@
 #include "kit/export/FileClipboard.h"
 #include "tests/editor/support/EditorTestKit.h"
 #include "tests/kit/export/FilePrinting.h"
+#include "tests/kit/export/X11Peer.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,8 @@
 namespace
 {
 using tarvik::FileClipboard;
+using velmoran::test::askPeer;
 using velmoran::test::waitUntil;
-
-// Runs the second X client to its end and returns its answer lines.
-juce::StringArray askPeer (const juce::StringArray& arguments)
-{
-    juce::StringArray command{VELMORAN_X11_PEER_PATH};
-    command.addArray (arguments);
-    juce::ChildProcess peer;
-
-    if (!peer.start (command, juce::ChildProcess::wantStdOut))
-        return {"peer did not start"};
-
-    const auto output = peer.readAllProcessOutput();
-    peer.waitForProcessToFinish (5000);
-    return juce::StringArray::fromLines (output.trimEnd());
-}
 
 // Collects the clipboard's log lines, written on its own thread.
 class LogRecorder : public juce::Logger

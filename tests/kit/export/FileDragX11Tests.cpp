@@ -4,6 +4,7 @@
 #include "kit/export/FileClipboard.h"
 #include "kit/export/FileDragController.h"
 #include "tests/editor/support/EditorTestKit.h"
+#include "tests/kit/export/X11Peer.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -51,48 +52,6 @@ public:
     int completions = 0;
 };
 
-// The other X client's drop target; reads its lines as they come.
-class DropTarget
-{
-public:
-    DropTarget()
-    {
-        const juce::StringArray command{VELMORAN_X11_PEER_PATH,
-                                        "drop-target",
-                                        juce::String (kDropArea.getX()),
-                                        juce::String (kDropArea.getY()),
-                                        juce::String (kDropArea.getWidth()),
-                                        juce::String (kDropArea.getHeight())};
-        started = process.start (command, juce::ChildProcess::wantStdOut);
-        ready = started && readLine().startsWith ("ready ");
-    }
-
-    ~DropTarget() { process.kill(); }
-
-    juce::String readLine()
-    {
-        juce::String line;
-        char c = 0;
-
-        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += c;
-
-        return line;
-    }
-
-    juce::StringArray rest()
-    {
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (5000);
-        return juce::StringArray::fromLines (output.trimEnd());
-    }
-
-    bool started = false, ready = false;
-
-private:
-    juce::ChildProcess process;
-};
-
 TEST (FileDragX11, APointerDragDropsTheFileUriOnAnXdndTarget)
 {
     VELMORAN_REQUIRE_DISPLAY();
@@ -102,7 +61,7 @@ TEST (FileDragX11, APointerDragDropsTheFileUriOnAnXdndTarget)
     const auto clip = folder.getChildFile ("Verse - Bass.mid");
     ASSERT_TRUE (clip.replaceWithText ("MThd clip"));
 
-    DropTarget target;
+    PeerDropTarget target (kDropArea);
     ASSERT_TRUE (target.ready);
 
     DragSource source (clip);

@@ -5,6 +5,7 @@
 #include "kit/export/MidiFileSaveController.h"
 #include "tests/editor/support/EditorTestKit.h"
 #include "tests/kit/export/FilePrinting.h"
+#include "tests/kit/export/SaveDialogProbe.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +65,6 @@ std::vector<int> notesReadByMidicsv (const juce::File& file)
     }
 
     return notes;
-}
-
-void collectById (juce::Component& root, const juce::String& id, juce::Array<juce::Component*>& found)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getComponentID() == id)
-            found.add (child);
-
-        collectById (*child, id, found);
-    }
 }
 
 // The threads this process runs now.
@@ -155,17 +145,7 @@ protected:
         runMessagesFor (100);
     }
 
-    juce::DialogWindow* dialog() const
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-                if (window->getName() == "Export MIDI" && window->isVisible())
-                    return window;
-
-        return nullptr;
-    }
+    juce::DialogWindow* dialog() const { return findOpenSaveDialog(); }
 
     bool dialogClosed() const
     {
@@ -175,12 +155,7 @@ protected:
     // A control of the open dialog by its component ID (the index-th of that ID).
     template <typename Type = juce::Component> Type& control (const juce::String& id, int index = 0)
     {
-        juce::Array<juce::Component*> found;
-
-        if (auto* window = dialog())
-            collectById (*window, id, found);
-
-        if (auto* typed = dynamic_cast<Type*> (found[index]))
+        if (auto* typed = dynamic_cast<Type*> (findInSaveDialog (id, index)))
             return *typed;
 
         // A stand-in keeps the failing test running to its report.
