@@ -395,6 +395,11 @@ private:
     void refreshFromProcessor();
     void mirrorAutoAdvance();
     void refillRefreshCache();
+    void applyUpdateStatus();
+    void setStatusText (const juce::String& text, juce::Colour colour);
+    void showStatus (const juce::String& text, juce::Colour colour, int holdMs);
+    static juce::Colour voiceColour (ArrangementVoiceTab tab);
+    VelmoranProcessor::OutputLayerMode outputModeForDisplay() const;
 
     // Refresh: the values its cache compares, read once per tick; the hovered chord's text.
     struct RefreshValues
@@ -421,12 +426,9 @@ private:
     juce::String outputPillHelp (const juce::TextButton& pill) const;
     juce::String exportIconHelp (const juce::DrawableButton& icon) const;
     std::optional<juce::String> controlHoverHelp (const juce::Component* control) const;
-    void applyUpdateStatus();
+
+    // Refresh: the help dialog told about the update state.
     void tellHelpAboutUpdate();
-    void setStatusText (const juce::String& text, juce::Colour colour);
-    void showStatus (const juce::String& text, juce::Colour colour, int holdMs);
-    static juce::Colour voiceColour (ArrangementVoiceTab tab);
-    VelmoranProcessor::OutputLayerMode outputModeForDisplay() const;
 
     // Actions behind the header buttons and the children's callbacks.
     void toggleMoodGenerator();
