@@ -1,28 +1,81 @@
 #include "editor/BpmText.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cwctype>
+#include <string>
 #include <vector>
 
-juce::String digitsFromText (const juce::String& text)
-{
-    juce::String digits;
-
-    for (auto character : text)
-        if (std::iswdigit (static_cast<wint_t> (character)) != 0)
-            digits += character;
-
-    return digits;
-}
+// Tempo texts come from saved sessions and the AI client and are read on every refresh, so
+// everything here is one pass over the text and no run of digits is too long to read:
+// juce::String's replace() and appending one character at a time copy the whole text again
+// and again, which a hostile text turns into a hang.
 
 namespace
 {
-// The C library's decimal conversion: an over-long run of digits saturates instead of wrapping.
-long long tempoValue (const juce::String& digits)
+using Text = std::basic_string<juce::juce_wchar>;
+
+bool isDigit (juce::juce_wchar character)
 {
-    return std::strtoll (digits.toRawUTF8(), nullptr, 10);
+    return std::iswdigit (static_cast<wint_t> (character)) != 0;
+}
+
+juce::String toString (const Text& text)
+{
+    return juce::String (juce::CharPointer_UTF32 (text.c_str()));
+}
+
+/** A run of digits as its decimal value, kept as text: "007" is "7", only zeros are "". */
+Text decimalValue (Text digits)
+{
+    digits.erase (0, digits.find_first_not_of (static_cast<juce::juce_wchar> ('0')));
+    return digits;
+}
+
+/** The digits of [begin, end) as a decimal value; "" when there are none or only zeros. */
+template <typename Iterator> Text valueOfDigits (Iterator begin, Iterator end)
+{
+    Text digits;
+    for (auto it = begin; it != end; ++it)
+        if (isDigit (*it))
+            digits.push_back (*it);
+
+    return decimalValue (std::move (digits));
+}
+
+/** Orders two values from decimalValue(): more digits is larger, then digit by digit. */
+bool isLess (const Text& a, const Text& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+/** En and em dashes and " to " become "-". */
+Text withRangeDashes (const juce::String& text)
+{
+    static const Text to{' ', 't', 'o', ' '};
+    Text result;
+
+    for (auto character : text)
+    {
+        result.push_back (character == 0x2013 || character == 0x2014 ? '-' : character);
+
+        if (result.size() >= to.size() && result.compare (result.size() - to.size(), to.size(), to) == 0)
+            result.replace (result.size() - to.size(), to.size(), 1, '-');
+    }
+
+    return result;
 }
 } // namespace
+
+juce::String digitsFromText (const juce::String& text)
+{
+    Text digits;
+
+    for (auto character : text)
+        if (isDigit (character))
+            digits.push_back (character);
+
+    return toString (digits);
+}
 
 juce::String bpmTextForEditor (const juce::String& text)
 {
@@ -31,31 +84,31 @@ juce::String bpmTextForEditor (const juce::String& text)
     if (s.endsWithIgnoreCase ("BPM"))
         s = s.dropLastCharacters (3).trim();
 
-    s = s.replace (juce::String::charToString (0x2013), "-")
-            .replace (juce::String::charToString (0x2014), "-")
-            .replace (" to ", "-");
+    const auto ranged = withRangeDashes (s);
+    std::vector<Text> values;
 
-    std::vector<long long> values;
-
-    for (const auto& token : juce::StringArray::fromTokens (s, "-", {}))
+    // Only the first two values count.
+    for (auto start = ranged.begin(); values.size() < 2;)
     {
-        const auto digits = digitsFromText (token);
-        if (digits.isNotEmpty() && tempoValue (digits) > 0)
-            values.push_back (tempoValue (digits));
+        const auto end = std::find (start, ranged.end(), static_cast<juce::juce_wchar> ('-'));
+        if (auto value = valueOfDigits (start, end); !value.empty())
+            values.push_back (std::move (value));
+
+        if (end == ranged.end())
+            break;
+        start = end + 1;
     }
 
     if (values.empty())
-    {
-        const auto digits = digitsFromText (text);
-        if (digits.isNotEmpty() && tempoValue (digits) > 0)
-            values.push_back (tempoValue (digits));
-    }
+        if (auto value = valueOfDigits (text.begin(), text.end()); !value.empty())
+            values.push_back (std::move (value));
 
     if (values.empty())
         return {};
 
     if (values.size() == 1 || values[0] == values[1])
-        return juce::String (values[0]);
+        return toString (values[0]);
 
-    return juce::String (std::min (values[0], values[1])) + "-" + juce::String (std::max (values[0], values[1]));
+    const auto firstIsLess = isLess (values[0], values[1]);
+    return toString (firstIsLess ? values[0] : values[1]) + "-" + toString (firstIsLess ? values[1] : values[0]);
 }

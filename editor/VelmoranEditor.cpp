@@ -135,12 +135,8 @@ VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
     if (welcomeDialog->showIfNeeded())
         layoutChildren();
 
-    juce::Timer::callAfterDelay (kOpeningHeartbeatDelayMs,
-                                 [safeThis = juce::Component::SafePointer<VelmoranEditor> (this)]
-                                 {
-                                     if (safeThis != nullptr)
-                                         safeThis->processor.getTelemetryClient().sendHeartbeatOnOpenIfAllowed();
-                                 });
+    openingHeartbeat = std::make_unique<OpeningHeartbeat> (
+        [this] { processor.getTelemetryClient().sendHeartbeatOnOpenIfAllowed(); }, kOpeningHeartbeatDelayMs);
 
     resetProgressionHistory();
 }

@@ -33,6 +33,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /**
@@ -373,6 +374,8 @@ public:
     int lastSelectedSectionIndex = -1;
     juce::uint64 lastSeenExternalChange = 0;
     int followedSectionIndex = -1;
+    // Refresh: the processor's document replacements last seen.
+    juce::uint64 lastSeenDocumentReplacement = 0;
     bool takeOverConfirmationPending = false;
 
     ContentWrapper contentWrapper;
@@ -382,6 +385,28 @@ public:
 
 private:
     static constexpr int kOpeningHeartbeatDelayMs = 250;
+
+    // Refresh: the heartbeat sent once after opening, on a timer that ends with the editor (a
+    // framework-owned delayed call would outlive it, and leak when the program ends first).
+    class OpeningHeartbeat : private juce::Timer
+    {
+    public:
+        OpeningHeartbeat (std::function<void()> sendHeartbeat, int delayMs) : send (std::move (sendHeartbeat))
+        {
+            startTimer (delayMs);
+        }
+        ~OpeningHeartbeat() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            send();
+        }
+
+        std::function<void()> send;
+    };
+    std::unique_ptr<OpeningHeartbeat> openingHeartbeat;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -453,6 +478,31 @@ private:
     void showStatus (const juce::String& text, juce::Colour colour, int holdMs);
     static juce::Colour voiceColour (ArrangementVoiceTab tab);
     VelmoranProcessor::OutputLayerMode outputModeForDisplay() const;
+
+    // Refresh: the values its cache compares, read once per tick; the hovered chord's text.
+    struct RefreshValues
+    {
+        int syncMode = 0;
+        bool externalLeaderActive = false;
+        int outputLayerMode = 0;
+        bool bassLegato = false, bodyLegato = false, shimmerLegato = false;
+        int bodyVoicing = 0, shimmerVoicing = 0;
+        int selectedSection = -1;
+    };
+    static constexpr const char* kChordHoverHint = "Click to edit; hold to preview";
+    RefreshValues readRefreshValues() const;
+    void applyRefreshValues (const RefreshValues& values, bool all);
+    void storeRefreshValues (const RefreshValues& values);
+    juce::String chordHoverText (int index) const;
+
+    // Hover help: the texts of the controls that have one.
+    const juce::TextButton* findOutputPill (const juce::Component* component) const;
+    juce::String outputPillHelp (const juce::TextButton& pill) const;
+    juce::String exportIconHelp (const juce::DrawableButton& icon) const;
+    std::optional<juce::String> controlHoverHelp (const juce::Component* control) const;
+
+    // Refresh: the help dialog told about the update state.
+    void tellHelpAboutUpdate();
 
     // Actions behind the header buttons and the children's callbacks.
     void toggleMoodGenerator();

@@ -208,7 +208,3 @@ void VelmoranEditor::saveMidiExportToDrive (const juce::File& clip, const juce::
                                          safeThis->showMidiExportStatus (text);
                                  });
 }
-
-void VelmoranEditor::mouseEnter (const juce::MouseEvent&) {}
-
-void VelmoranEditor::mouseExit (const juce::MouseEvent&) {}

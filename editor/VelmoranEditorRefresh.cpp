@@ -73,7 +73,30 @@ void VelmoranEditor::refreshFromProcessor()
 
     mirrorAutoAdvance();
 
-    if (const auto changes = processor.getExternalChangeCount(); changes != lastSeenExternalChange)
+    auto values = readRefreshValues();
+
+    if (values.syncMode == static_cast<int> (InstanceSync::Mode::leader) && values.externalLeaderActive)
+    {
+        processor.setSyncMode (InstanceSync::Mode::off);
+        values.syncMode = static_cast<int> (processor.getSyncMode());
+        showStatus ("Status: Sync leadership was taken over", juce::Colour (kBusy), kStatusHoldMs);
+    }
+
+    const auto changes = processor.getExternalChangeCount();
+    const auto externalChange = changes != lastSeenExternalChange;
+
+    // A document replaced by a host state restore or a leader's update may keep the selection
+    // and still change everything else; an AI-client change is synced just below.
+    const auto replaced = processor.getDocumentReplacementCount() != lastSeenDocumentReplacement;
+
+    if (!refreshCacheValid)
+        applyRefreshValues (values, true);
+    else if (values.selectedSection != lastSelectedSectionIndex || (replaced && !externalChange))
+        syncFromProcessor (true);
+    else
+        applyRefreshValues (values, false);
+
+    if (externalChange)
     {
         lastSeenExternalChange = changes;
         syncFromProcessor (true);
@@ -89,6 +112,8 @@ void VelmoranEditor::refreshFromProcessor()
         {
             pianoRoll.chords = std::move (chords);
             pianoRoll.draftLayerNotes.clear();
+            // New chords from whatever source: their texts come from the same progression.
+            refreshProgressionStrip (readDocument (&VelmoranProcessor::PersistentState::progression));
         }
         pianoRoll.recalculateSize();
         pianoRoll.repaint();
@@ -100,12 +125,103 @@ void VelmoranEditor::refreshFromProcessor()
     pianoRoll.hostPlaying = playing;
     pianoRoll.showPlayhead = playing && playingSection == sectionRow.selectedIndex;
     pianoRoll.repaint();
+    updateShimmerControlsEnabledState();
+
+    if (isFollowerSharedEditingLocked() || pianoRoll.hoveredIndex < 0)
+    {
+        pianoRollInfoLabel.setText ({}, juce::dontSendNotification);
+    }
+    else
+    {
+        pianoRollInfoLabel.setText (chordHoverText (pianoRoll.hoveredIndex), juce::dontSendNotification);
+        hoverHelpLabel.setText (kChordHoverHint, juce::dontSendNotification);
+    }
 
     if (playingSection != sectionRow.playingIndex)
     {
         sectionRow.playingIndex = juce::jlimit (-1, (int)sectionRow.sections.size() - 1, playingSection);
         sectionRow.repaint();
     }
+}
+
+VelmoranEditor::RefreshValues VelmoranEditor::readRefreshValues() const
+{
+    using State = VelmoranProcessor::PersistentState;
+    RefreshValues values;
+    values.syncMode = static_cast<int> (processor.getSyncMode());
+    values.externalLeaderActive = processor.hasActiveExternalLeader();
+    values.outputLayerMode = static_cast<int> (outputModeForDisplay());
+    values.bassLegato = readDocument (&State::bassLegato);
+    values.bodyLegato = readDocument (&State::bodyLegato);
+    values.shimmerLegato = readDocument (&State::shimmerLegato);
+    // A stored index outside the list plays as Smooth, so it shows as Smooth.
+    const auto shown = [] (int voicing)
+    { return voicing >= 0 && voicing < kNumInversionTypes ? voicing : kSmoothVoicingIndex; };
+    values.bodyVoicing = shown (readDocument (&State::bodyVoicing));
+    values.shimmerVoicing = shown (readDocument (&State::shimmerVoicing));
+    values.selectedSection = processor.getSelectedSectionViewIndex();
+    return values;
+}
+
+void VelmoranEditor::applyRefreshValues (const RefreshValues& values, bool all)
+{
+    if (all || values.syncMode != lastSyncMode || values.externalLeaderActive != lastExternalLeaderActive)
+    {
+        updateSyncModeButtons (static_cast<InstanceSync::Mode> (values.syncMode));
+        updateSharedEditingControlsForSyncMode();
+    }
+
+    if (all || values.outputLayerMode != lastOutputLayerMode)
+    {
+        syncOutputLayerButtons (static_cast<VelmoranProcessor::OutputLayerMode> (values.outputLayerMode), false);
+        syncPianoRollOutputLayerDisplayMode();
+        refreshMidiExportTooltips();
+    }
+
+    const auto legatoChanged = values.bassLegato != lastBassLegato || values.bodyLegato != lastBodyLegato ||
+                               values.shimmerLegato != lastShimmerLegato;
+    if (all || legatoChanged)
+        syncLegatoButtonFromState (processor.captureCurrentState());
+
+    const auto bodyVoicingChanged = values.bodyVoicing != lastBodyVoicingIndex;
+    if (all || bodyVoicingChanged)
+    {
+        selectIfDifferent (bodyVoicingCombo, values.bodyVoicing + 1);
+        syncArrangementKnobsFromComboBoxes();
+    }
+
+    const auto shimmerVoicingChanged = values.shimmerVoicing != lastShimmerVoicingIndex;
+    if (all || shimmerVoicingChanged)
+    {
+        selectIfDifferent (shimmerVoicingCombo, values.shimmerVoicing + 1);
+        syncArrangementKnobsFromComboBoxes();
+    }
+
+    storeRefreshValues (values);
+
+    // The selected section follows the host's automation of these parameters.
+    if (!all && (legatoChanged || bodyVoicingChanged || shimmerVoicingChanged))
+        syncToActiveSection();
+}
+
+juce::String VelmoranEditor::chordHoverText (int index) const
+{
+    const auto& chords = pianoRoll.chords;
+    if (index < 0 || index >= (int)chords.size())
+        return {};
+
+    const auto& chord = chords[(size_t)index];
+    if (!chord.recognised && chord.symbol.equalsIgnoreCase ("R"))
+        return "Rest";
+
+    const auto info = pianoRoll.getChordInfoForIndex (index, chord);
+    auto text = info.symbol.isNotEmpty() ? info.symbol : chord.symbol;
+    if (info.marker.isNotEmpty())
+        text << " | " << info.marker;
+    if (info.scaleFit == 2)
+        text << " | Outside selected scale";
+
+    return text;
 }
 
 void VelmoranEditor::mirrorAutoAdvance()
@@ -219,17 +335,22 @@ void VelmoranEditor::syncFromProcessor (bool keepEditedState)
 
 void VelmoranEditor::refillRefreshCache()
 {
-    using State = VelmoranProcessor::PersistentState;
-    lastSyncMode = static_cast<int> (processor.getSyncMode());
-    lastExternalLeaderActive = processor.hasActiveExternalLeader();
-    lastOutputLayerMode = static_cast<int> (outputModeForDisplay());
-    lastBassLegato = readDocument (&State::bassLegato);
-    lastBodyLegato = readDocument (&State::bodyLegato);
-    lastShimmerLegato = readDocument (&State::shimmerLegato);
-    lastBodyVoicingIndex = readDocument (&State::bodyVoicing);
-    lastShimmerVoicingIndex = readDocument (&State::shimmerVoicing);
+    storeRefreshValues (readRefreshValues());
+    lastSeenDocumentReplacement = processor.getDocumentReplacementCount();
+}
+
+void VelmoranEditor::storeRefreshValues (const RefreshValues& values)
+{
+    lastSyncMode = values.syncMode;
+    lastExternalLeaderActive = values.externalLeaderActive;
+    lastOutputLayerMode = values.outputLayerMode;
+    lastBassLegato = values.bassLegato;
+    lastBodyLegato = values.bodyLegato;
+    lastShimmerLegato = values.shimmerLegato;
+    lastBodyVoicingIndex = values.bodyVoicing;
+    lastShimmerVoicingIndex = values.shimmerVoicing;
+    lastSelectedSectionIndex = values.selectedSection;
     refreshCacheValid = true;
-    lastSelectedSectionIndex = processor.getSelectedSectionViewIndex();
 }
 
 void VelmoranEditor::updateTransportDisplay()
@@ -280,25 +401,20 @@ void VelmoranEditor::refreshUpdateStatus()
 void VelmoranEditor::applyUpdateStatus()
 {
     const auto& checker = processor.getUpdateChecker();
-    auto& content = helpComponent.content;
+    tellHelpAboutUpdate();
 
     if (checker.isUpdateAvailable())
     {
-        const auto version = checker.getLatestVersion();
-        const auto downloadUrl = checker.getDownloadUrl();
         helpButton.setButtonText ("!");
         helpButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kUpdateButtonBg));
         helpButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kUpdateButtonHover));
         helpButton.setColour (juce::TextButton::textColourOffId, juce::Colour (kUpdateText));
         helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kUpdateText));
         helpButton.setTooltip ("Update available - show details");
-        content.latestVersion = downloadUrl.isNotEmpty() ? version : juce::String();
-        content.updateLink.setAddress (downloadUrl);
-        helpComponent.resized();
 
         if (juce::Time::getMillisecondCounter() >= statusHoldUntilMs)
         {
-            setStatusText ("Update available: v" + version, juce::Colour (kUpdateAccent));
+            setStatusText ("Update available: v" + checker.getLatestVersion(), juce::Colour (kUpdateAccent));
             statusLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
             statusLabel.setTooltip ("Open Velmoran download page");
         }
@@ -311,11 +427,19 @@ void VelmoranEditor::applyUpdateStatus()
     helpButton.setColour (juce::TextButton::textColourOffId, juce::Colour (kText));
     helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kText));
     helpButton.setTooltip ("Show help, privacy & tips");
-    content.latestVersion = {};
-    content.updateLink.setAddress ({});
-    helpComponent.resized();
     statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
     statusLabel.setTooltip ({});
+}
+
+void VelmoranEditor::tellHelpAboutUpdate()
+{
+    const auto& checker = processor.getUpdateChecker();
+    auto& content = helpComponent.content;
+    const auto downloadUrl = checker.isUpdateAvailable() ? checker.getDownloadUrl() : juce::String();
+
+    content.latestVersion = downloadUrl.isNotEmpty() ? checker.getLatestVersion() : juce::String();
+    content.updateLink.setAddress (downloadUrl);
+    helpComponent.resized();
 }
 
 void VelmoranEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -341,7 +465,7 @@ void VelmoranEditor::buttonClicked (juce::Button* button)
 {
     if (button == &helpButton)
     {
-        applyUpdateStatus();
+        tellHelpAboutUpdate();
         helpComponent.setVisible (!helpComponent.isVisible());
         layoutChildren();
     }

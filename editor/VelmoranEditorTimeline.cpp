@@ -14,7 +14,6 @@ constexpr int kTypingDebounceMs = 500;
 constexpr int kHoldPreviewMs = 250;
 constexpr int kClickSlopPx = 5;
 constexpr int kPreviewVelocity = 100;
-constexpr auto kChordHint = "Click to edit; hold to preview";
 constexpr auto kAddColumnHint = "Add chord at end";
 
 enum ChordMenuItem
@@ -368,34 +367,17 @@ void VelmoranEditor::setChordTimelineHoverIndex (int index, ChordTimelineHoverSo
     }
 
     const auto follower = isFollowerSharedEditingLocked();
-    juce::String information;
-    if (index >= 0 && !follower && index < static_cast<int> (pianoRoll.chords.size()))
-    {
-        const auto& chord = pianoRoll.chords[static_cast<size_t> (index)];
-        if (!chord.recognised && chord.symbol.equalsIgnoreCase ("R"))
-        {
-            information = "Rest";
-        }
-        else
-        {
-            const auto info = pianoRoll.getChordInfoForIndex (index, chord);
-            information = info.symbol.isNotEmpty() ? info.symbol : chord.symbol;
-            if (info.marker.isNotEmpty())
-                information << " | " << info.marker;
-            if (info.scaleFit == 2)
-                information << " | Outside selected scale";
-        }
-    }
+    const auto information = follower ? juce::String() : chordHoverText (index);
     pianoRollInfoLabel.setText (information, juce::dontSendNotification);
 
     if (index < 0)
     {
-        if (hoverHelpLabel.getText().contains (kChordHint))
+        if (hoverHelpLabel.getText().contains (kChordHoverHint))
             hoverHelpLabel.setText ({}, juce::dontSendNotification);
     }
-    else if (!follower && hoverHelpLabel.getText() != kChordHint)
+    else if (!follower && hoverHelpLabel.getText() != kChordHoverHint)
     {
-        hoverHelpLabel.setText (kChordHint, juce::dontSendNotification);
+        hoverHelpLabel.setText (kChordHoverHint, juce::dontSendNotification);
     }
 }
 

@@ -123,6 +123,7 @@ void VelmoranInstanceSync::applyFollowerSnapshot (const SharedSnapshot& snapshot
         processor.persistentState = update.next;
         processor.rebuildStateTreeLocked();
     }
+    processor.documentReplacementCounter.fetch_add (1);
 
     if (update.outcome == FollowerOutcome::replaceDocument)
         processor.pendingSectionJump.store (-1);

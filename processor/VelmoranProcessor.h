@@ -316,6 +316,10 @@ public:
 
     juce::uint64 getExternalChangeCount() const noexcept { return externalChangeCounter.load(); }
 
+    /** Counts replacements of the whole document from outside the editor (host state restore,
+        a leader's update, a portable project), so that an open editor shows the new one. */
+    juce::uint64 getDocumentReplacementCount() const noexcept { return documentReplacementCounter.load(); }
+
     //==============================================================================
     /** The service addresses this processor was built with. */
     const ServiceEndpoints& getServiceEndpoints() const noexcept { return serviceEndpoints; }
@@ -400,6 +404,7 @@ private:
     std::atomic<bool> shuttingDown { false };
     std::array<std::atomic<int>, kNumStoreParameters> pendingHostParameterValues;
     std::atomic<juce::uint64> externalChangeCounter { 0 };
+    std::atomic<juce::uint64> documentReplacementCounter { 0 };
 
     const bool describeOnly;
 

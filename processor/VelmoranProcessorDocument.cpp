@@ -5,6 +5,7 @@
 
 #include "processor/DocumentNames.h"
 #include "processor/LegacyArrangementKeys.h"
+#include "processor/StoredNumbers.h"
 
 namespace
 {
@@ -20,12 +21,12 @@ juce::String readText (const juce::ValueTree& tree, const char* key, const juce:
 
 int readInt (const juce::ValueTree& tree, const char* key, int fallback)
 {
-    return static_cast<int> (tree.getProperty (key, fallback));
+    return StoredNumbers::intFromVar (tree.getProperty (key, fallback));
 }
 
 bool readBool (const juce::ValueTree& tree, const char* key, bool fallback)
 {
-    return static_cast<bool> (tree.getProperty (key, fallback));
+    return StoredNumbers::boolFromVar (tree.getProperty (key, fallback));
 }
 
 int readLayerOctave (const juce::ValueTree& tree, const char* key, int fallback)

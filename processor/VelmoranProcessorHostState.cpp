@@ -5,6 +5,7 @@
 
 #include "processor/DocumentNames.h"
 #include "processor/LegacyArrangementKeys.h"
+#include "processor/StoredNumbers.h"
 #include "processor/VelmoranSectionParameter.h"
 
 namespace
@@ -27,6 +28,11 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     // A length beyond the data reads only the bytes that are present.
     const auto available = static_cast<size_t> (juce::jmin (length, sizeInBytes - 8));
     return juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (available)));
+}
+
+int intAttribute (const juce::XmlElement& root, const char* name, int fallback)
+{
+    return root.hasAttribute (name) ? StoredNumbers::intFromText (root.getStringAttribute (name)) : fallback;
 }
 
 // The section list of a legacy "SectionChain" payload; empty when any part of it is unusable.
@@ -119,6 +125,7 @@ void VelmoranProcessor::setStateInformation (const void* data, int sizeInBytes)
         playbackOutputLayerMode.store (loaded.outputLayerMode);
         rebuildStateTreeLocked();
     }
+    documentReplacementCounter.fetch_add (1);
 
     resetPlaybackBookkeeping();
 
@@ -136,10 +143,10 @@ void VelmoranProcessor::restoreLegacyState (const juce::XmlElement& root, bool k
     PersistentState state;
     state.progression = root.getStringAttribute ("progression", {});
 
-    const auto voicing = root.getIntAttribute ("inversionType", 2);
+    const auto voicing = intAttribute (root, "inversionType", 2);
     state.inversionType = state.bassVoicing = state.bodyVoicing = state.shimmerVoicing = voicing;
 
-    state.bassMotion = root.getIntAttribute ("bassMotionMode", 1);
+    state.bassMotion = intAttribute (root, "bassMotionMode", 1);
     if (root.hasAttribute ("bassMotion"))
     {
         const auto motion = indexOfNameIgnoringCase (kBassMotionNames, root.getStringAttribute ("bassMotion"));
@@ -147,12 +154,12 @@ void VelmoranProcessor::restoreLegacyState (const juce::XmlElement& root, bool k
             state.bassMotion = motion;
     }
 
-    state.baseOctave = root.getIntAttribute ("baseOctave", 3);
+    state.baseOctave = intAttribute (root, "baseOctave", 3);
     state.defaultDuration = root.getStringAttribute ("defaultDuration", "1");
     state.locked = root.getBoolAttribute ("locked", false);
     state.moodVisible = root.getBoolAttribute ("moodVisible", false);
-    state.moodId = root.getIntAttribute ("moodId", 1);
-    state.moodKeyId = root.getIntAttribute ("moodKeyId", 1);
+    state.moodId = intAttribute (root, "moodId", 1);
+    state.moodKeyId = intAttribute (root, "moodKeyId", 1);
 
     state.arrangeBassAddOctave =
         root.getBoolAttribute ("arrangeBassAddOctave", root.getBoolAttribute ("subOctaveBass", false));
@@ -176,11 +183,11 @@ void VelmoranProcessor::restoreLegacyState (const juce::XmlElement& root, bool k
           state.arrangeShimmerTopNoteEnabled,
           state.arrangeShimmerColorNotesEnabled });
 
-    state.bassOctave = root.getIntAttribute ("bassOctave", 0);
-    state.bodyOctave = root.getIntAttribute ("bodyOctave", 0);
-    state.shimmerOctave = root.getIntAttribute ("shimmerOctave", 1);
+    state.bassOctave = intAttribute (root, "bassOctave", 0);
+    state.bodyOctave = intAttribute (root, "bodyOctave", 0);
+    state.shimmerOctave = intAttribute (root, "shimmerOctave", 1);
 
-    state.outputLayerMode = root.getIntAttribute ("outputLayerMode", 0);
+    state.outputLayerMode = intAttribute (root, "outputLayerMode", 0);
     if (state.outputLayerMode < 0 || state.outputLayerMode >= kNumOutputLayerModes)
         state.outputLayerMode = 0;
 
@@ -191,7 +198,7 @@ void VelmoranProcessor::restoreLegacyState (const juce::XmlElement& root, bool k
     state.currentScaleName = root.getStringAttribute ("currentScaleName", {});
     state.currentRootKey = root.getStringAttribute ("currentRootKey", {});
     state.currentSuggestedBpm = root.getStringAttribute ("currentSuggestedBpm", {});
-    state.selectedSectionViewIndex = root.getIntAttribute ("selectedSectionViewIndex", -1);
+    state.selectedSectionViewIndex = intAttribute (root, "selectedSectionViewIndex", -1);
 
     state.sectionChain.sections = legacySections (root);
 
@@ -223,6 +230,7 @@ void VelmoranProcessor::resetToPersistentState (const PersistentState& state, bo
         rebuildStateTreeLocked();
         playbackOutputLayerMode.store (next.outputLayerMode);
     }
+    documentReplacementCounter.fetch_add (1);
 
     resetPlaybackBookkeeping();
 

@@ -2,24 +2,8 @@
 
 #include "tests/editor/support/MessageLoop.h"
 
-#include <gtest/gtest.h>
-
 namespace velmoran::test
 {
-namespace
-{
-// The editor's opening heartbeat is a one-shot framework timer of 250 ms. One still pending
-// when the executable ends is never freed (the framework deletes such timers only when they
-// fire), which the leak checker reports, so the last test of a run lets it fire.
-class PendingOpeningCalls : public ::testing::Environment
-{
-public:
-    void TearDown() override { runMessagesFor (300); }
-};
-
-[[maybe_unused]] const auto* const pendingOpeningCalls = ::testing::AddGlobalTestEnvironment (new PendingOpeningCalls);
-} // namespace
-
 SectionMode::SectionChain makeSectionChain (int count)
 {
     static const char* progressions[] = {"C Am F G", "F G Em Am", "Dm7 G7 Cmaj7", "Am F C G:2"};

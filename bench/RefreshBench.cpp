@@ -1,0 +1,170 @@
+// One tick of the editor's 33 ms refresh on a document of 32 sections of 16 chords, with the
+// transport stopped and while the host plays through the sections under Auto-Advance. The
+// tick runs about thirty times a second for as long as the editor is open.
+
+#include "editor/VelmoranEditor.h"
+#include "processor/VelmoranProcessor.h"
+#include "tests/support/TestFolders.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+VelmoranProcessor* benchProcessor = nullptr;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+
+void loadThirtyTwoSectionsOfSixteenChords (VelmoranProcessor& processor)
+{
+    static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
+    SectionMode::SectionChain chain;
+    for (int i = 0; i < 32; ++i)
+    {
+        SectionMode::SectionData section;
+        section.name = chain.nextAutoName();
+        section.progression =
+            juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}.joinIntoString (
+                " ");
+        section.suggestedBpm = "90-120 BPM";
+        chain.sections.push_back (section);
+    }
+
+    processor.setSectionChain (chain);
+    processor.setSelectedSectionViewIndex (0);
+    processor.applySection (chain.sections.front());
+}
+
+bool waitForCompile (VelmoranProcessor& processor)
+{
+    for (auto waited = 0; waited < 20000; waited += 5)
+    {
+        if (!processor.isCompilePending())
+            return true;
+        juce::Thread::sleep (5);
+    }
+    return false;
+}
+
+/** A play head the benchmark moves by hand. */
+class BenchPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    void play (double ppq)
+    {
+        position = PositionInfo{};
+        position.setIsPlaying (true);
+        position.setPpqPosition (ppq);
+        position.setBpm (120.0);
+    }
+
+    void stop()
+    {
+        position = PositionInfo{};
+        position.setIsPlaying (false);
+    }
+
+private:
+    PositionInfo position;
+};
+
+void runBlock (VelmoranProcessor& processor)
+{
+    juce::AudioBuffer<float> audio (0, kBlockSize);
+    juce::MidiBuffer midi;
+    processor.processBlock (audio, midi);
+}
+
+std::unique_ptr<VelmoranEditor> openEditor()
+{
+    auto editor = std::make_unique<VelmoranEditor> (*benchProcessor);
+    editor->stopTimer (VelmoranEditor::kRefreshTimerId);
+    editor->timerCallback (VelmoranEditor::kRefreshTimerId); // the first tick's full sync
+    return editor;
+}
+
+void refreshTickIdle (benchmark::State& state)
+{
+    BenchPlayHead head;
+    head.stop();
+    benchProcessor->setPlayHead (&head);
+    runBlock (*benchProcessor);
+    auto editor = openEditor();
+
+    for (auto _ : state)
+        editor->timerCallback (VelmoranEditor::kRefreshTimerId);
+
+    benchProcessor->setPlayHead (nullptr);
+}
+
+void refreshTickPlaying (benchmark::State& state)
+{
+    BenchPlayHead head;
+    benchProcessor->setPlayHead (&head);
+    auto editor = openEditor();
+
+    // Auto-Advance, the Section parameter's last step: the editor follows the playing section.
+    juce::AudioProcessorParameter* section = nullptr;
+    for (auto* parameter : benchProcessor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged->paramID == "activeSection")
+            section = parameter;
+    if (section == nullptr)
+    {
+        state.SkipWithError ("no Section parameter");
+        return;
+    }
+    section->setValueNotifyingHost (1.0f);
+
+    double ppq = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ppq += 0.033 * 2.0; // one tick at 120 BPM
+        head.play (ppq);
+        runBlock (*benchProcessor);
+        state.ResumeTiming();
+
+        editor->timerCallback (VelmoranEditor::kRefreshTimerId);
+    }
+
+    section->setValueNotifyingHost (0.0f);
+    head.stop();
+    runBlock (*benchProcessor);
+    benchProcessor->setPlayHead (nullptr);
+}
+} // namespace
+
+BENCHMARK (refreshTickIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
+
+// A main of our own: the processor needs the framework and a scratch home folder.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    {
+        velmoran::test::ScopedTestHome home;
+        juce::ScopedJuceInitialiser_GUI framework;
+        VelmoranProcessor processor;
+        loadThirtyTwoSectionsOfSixteenChords (processor);
+        processor.getTelemetryClient().acknowledgeWelcome();
+        processor.prepareToPlay (kSampleRate, kBlockSize);
+
+        if (!waitForCompile (processor))
+            return 1;
+
+        benchProcessor = &processor;
+        benchmark::RunSpecifiedBenchmarks();
+        benchProcessor = nullptr;
+        processor.releaseResources();
+    }
+
+    velmoran::test::scratchRoot().deleteRecursively();
+    benchmark::Shutdown();
+    return 0;
+}
