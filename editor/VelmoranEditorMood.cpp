@@ -4,8 +4,6 @@
 
 #include "editor/widgets/EditorPalette.h"
 
-#include <utility>
-
 namespace
 {
 constexpr int kStatusHoldMs = 2000;
@@ -32,14 +30,17 @@ void VelmoranEditor::applyGeneratedSections (const std::vector<SectionMode::Sect
     if (chain.sections.empty())
         return;
 
+    // An open chord edit belongs to the old list; the list as it stands becomes the pending
+    // history snapshot, so one undo takes the whole replacement back.
+    closeChordProgressionEditorForAcceptedState();
+    commitProgressionHistoryIfChanged();
+
     processor.setSectionChain (chain);
     processor.setSelectedSectionViewIndex (0);
     processor.applySection (chain.sections.front());
     ensureSelectedSection (false);
 
-    const auto wasBulkEdit = std::exchange (bulkEditInProgress, true);
-    syncFromProcessor (true);
-    bulkEditInProgress = wasBulkEdit;
+    syncFromProcessorAsOneEdit (true);
     commitProgressionHistoryIfChanged();
 
     showStatus ("Status: " + juce::String ((int)chain.sections.size()) + " mood sections generated",

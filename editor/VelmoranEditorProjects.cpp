@@ -42,7 +42,8 @@ void VelmoranEditor::loadProjectFile (const juce::File& file)
 void VelmoranEditor::beginProjectLoad()
 {
     // The document as it stands becomes the pending history snapshot, so one undo takes the
-    // whole load back.
+    // whole load back; an open chord edit belongs to the old document.
+    closeChordProgressionEditorForAcceptedState();
     commitProgressionHistoryIfChanged();
 }
 
@@ -89,7 +90,8 @@ void VelmoranEditor::applyPresetSections (const SectionMode::SectionChain& chain
     if (isFollowerSharedEditingLocked())
         return;
 
-    // The replaced list becomes one undo step.
+    // The replaced list becomes one undo step; an open chord edit belongs to the old list.
+    closeChordProgressionEditorForAcceptedState();
     commitProgressionHistoryIfChanged();
     ChordPresetSections::writeToProcessor (processor, chain);
 

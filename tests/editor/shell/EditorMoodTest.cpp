@@ -149,3 +149,20 @@ TEST (EditorMood, GenerateFiveWithRealInputFillsTheSectionRow)
     window.settle();
     savePng (captureOnScreen (editor), "shell/mood-generated");
 }
+
+TEST (EditorMood, OneUndoTakesTheGeneratedSectionsBackAndAnOpenChordEditIsClosed)
+{
+    EditorFixture fixture (3);
+    auto& editor = *fixture.editor;
+    const auto before = namesOf (fixture.processor->getSectionChain().sections);
+    const juce::KeyPress undo ('z', juce::ModifierKeys::commandModifier, 0);
+
+    editor.chordEditPopover.setVisible (true);
+    editor.moodGenerator.onGenerated (generatedSections ({"D E", "Bm7 E"}));
+    EXPECT_FALSE (editor.chordEditPopover.isVisible());
+    ASSERT_EQ (namesOf (fixture.processor->getSectionChain().sections), (juce::StringArray {"A", "B"}));
+
+    ASSERT_TRUE (editor.keyPressed (undo));
+    EXPECT_EQ (namesOf (fixture.processor->getSectionChain().sections), before);
+    EXPECT_EQ (fixture.processor->getSectionChain().sections[0].progression, "C Am F G");
+}
