@@ -4,7 +4,7 @@
 
 #include "editor/VelmoranEditor.h"
 #include "processor/VelmoranProcessor.h"
-#include "tests/support/TestFolders.h"
+#include "bench/ProcessorBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,35 +12,7 @@ namespace
 {
 VelmoranProcessor* benchProcessor = nullptr;
 
-void loadThirtyTwoSections (VelmoranProcessor& processor)
-{
-    static const char* progressions[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am:0.5 E7:0.5", "Dm7 G7{V/V} Cmaj7 A7",
-                                         "Am F C G:2"};
-    SectionMode::SectionChain chain;
-    for (int i = 0; i < 32; ++i)
-    {
-        SectionMode::SectionData section;
-        section.name = chain.nextAutoName();
-        section.progression = progressions[i % 4];
-        section.suggestedBpm = "90-120 BPM";
-        chain.sections.push_back (section);
-    }
-
-    processor.setSectionChain (chain);
-    processor.setSelectedSectionViewIndex (0);
-    processor.applySection (chain.sections.front());
-}
-
-bool waitForCompile (VelmoranProcessor& processor)
-{
-    for (auto waited = 0; waited < 20000; waited += 5)
-    {
-        if (!processor.isCompilePending())
-            return true;
-        juce::Thread::sleep (5);
-    }
-    return false;
-}
+const char* const kProgressions[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am:0.5 E7:0.5", "Dm7 G7{V/V} Cmaj7 A7", "Am F C G:2"};
 
 void paintWindow (juce::Image& image, VelmoranEditor& editor)
 {
@@ -100,32 +72,16 @@ BENCHMARK (editorConstruction)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFirstPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOpening)->Unit (benchmark::kMillisecond);
 
+
 // A main of our own: the processor needs the framework and a scratch home, where it writes its
 // bridge files and the editor its saved scale.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        velmoran::test::ScopedTestHome home;
-        juce::ScopedJuceInitialiser_GUI framework;
-        VelmoranProcessor processor;
-        loadThirtyTwoSections (processor);
-        // Every opening after the first: the welcome has been answered.
-        processor.getTelemetryClient().acknowledgeWelcome();
-
-        if (!waitForCompile (processor))
-            return 1;
-
-        benchProcessor = &processor;
-        benchmark::RunSpecifiedBenchmarks();
-        benchProcessor = nullptr;
-    }
-
-    velmoran::test::scratchRoot().deleteRecursively();
-    benchmark::Shutdown();
-    return 0;
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
+        juce::StringArray progressions;
+        for (int i = 0; i < 32; ++i)
+            progressions.add (kProgressions[i % 4]);
+        velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
+        return true;
+    });
 }

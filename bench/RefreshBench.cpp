@@ -4,7 +4,7 @@
 
 #include "editor/VelmoranEditor.h"
 #include "processor/VelmoranProcessor.h"
-#include "tests/support/TestFolders.h"
+#include "bench/ProcessorBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,37 +14,6 @@ VelmoranProcessor* benchProcessor = nullptr;
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
-
-void loadThirtyTwoSectionsOfSixteenChords (VelmoranProcessor& processor)
-{
-    static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
-    SectionMode::SectionChain chain;
-    for (int i = 0; i < 32; ++i)
-    {
-        SectionMode::SectionData section;
-        section.name = chain.nextAutoName();
-        section.progression =
-            juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}.joinIntoString (
-                " ");
-        section.suggestedBpm = "90-120 BPM";
-        chain.sections.push_back (section);
-    }
-
-    processor.setSectionChain (chain);
-    processor.setSelectedSectionViewIndex (0);
-    processor.applySection (chain.sections.front());
-}
-
-bool waitForCompile (VelmoranProcessor& processor)
-{
-    for (auto waited = 0; waited < 20000; waited += 5)
-    {
-        if (!processor.isCompilePending())
-            return true;
-        juce::Thread::sleep (5);
-    }
-    return false;
-}
 
 /** A play head the benchmark moves by hand. */
 class BenchPlayHead : public juce::AudioPlayHead
@@ -139,32 +108,18 @@ void refreshTickPlaying (benchmark::State& state)
 BENCHMARK (refreshTickIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
 
+
 // A main of our own: the processor needs the framework and a scratch home folder.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        velmoran::test::ScopedTestHome home;
-        juce::ScopedJuceInitialiser_GUI framework;
-        VelmoranProcessor processor;
-        loadThirtyTwoSectionsOfSixteenChords (processor);
-        processor.getTelemetryClient().acknowledgeWelcome();
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
+        static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
+        juce::StringArray progressions;
+        for (int i = 0; i < 32; ++i)
+            progressions.add (juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}
+                                  .joinIntoString (" "));
+        velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
         processor.prepareToPlay (kSampleRate, kBlockSize);
-
-        if (!waitForCompile (processor))
-            return 1;
-
-        benchProcessor = &processor;
-        benchmark::RunSpecifiedBenchmarks();
-        benchProcessor = nullptr;
-        processor.releaseResources();
-    }
-
-    velmoran::test::scratchRoot().deleteRecursively();
-    benchmark::Shutdown();
-    return 0;
+        return true;
+    });
 }

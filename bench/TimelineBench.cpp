@@ -5,11 +5,9 @@
 
 #include "editor/VelmoranEditor.h"
 #include "processor/VelmoranProcessor.h"
-#include "tests/support/TestFolders.h"
+#include "bench/ProcessorBench.h"
 
 #include <benchmark/benchmark.h>
-
-#include <thread>
 
 namespace
 {
@@ -20,31 +18,6 @@ const juce::String progressions[] = {
     "Cmaj7 Am7 Dm7 G7 Em7 A7 Dm9 G13 Cmaj9 F#m7b5 B7 Em7 A7 D9 G7sus4 Cmaj7",
     "Fmaj7 Dm7 Gm7 C7 Am7 D7 Gm9 C13 Fmaj9 Bm7b5 E7 Am7 D7 G9 C7sus4 Fmaj7",
 };
-
-void loadGuitaristSection (VelmoranProcessor& processor)
-{
-    SectionMode::SectionChain chain;
-    SectionMode::SectionData section;
-    section.name = chain.nextAutoName();
-    section.progression = progressions[1];
-    section.bodyVoicing = "Guitarist";
-    chain.sections.push_back (section);
-
-    processor.setSectionChain (chain);
-    processor.setSelectedSectionViewIndex (0);
-    processor.applySection (section);
-}
-
-bool waitForCompile (VelmoranProcessor& processor)
-{
-    for (auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < 20000;)
-    {
-        if (!processor.isCompilePending())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
 
 struct TypedEditor
 {
@@ -79,7 +52,7 @@ void typedProgressionToRepaintedRoll (benchmark::State& state)
         state.ResumeTiming();
 
         typed.editor.timerCallback (VelmoranEditor::kTypingTimerId);
-        if (!waitForCompile (*benchProcessor))
+        if (!velmoran::bench::waitForCompile (*benchProcessor))
             state.SkipWithError ("the compile never finished");
         typed.editor.timerCallback (VelmoranEditor::kRefreshTimerId);
         typed.paintRoll();
@@ -102,7 +75,7 @@ void typedProgressionMessageThreadShare (benchmark::State& state)
         typed.editor.timerCallback (VelmoranEditor::kTypingTimerId);
 
         state.PauseTiming();
-        if (!waitForCompile (*benchProcessor))
+        if (!velmoran::bench::waitForCompile (*benchProcessor))
             state.SkipWithError ("the compile never finished");
         state.ResumeTiming();
 
@@ -116,30 +89,13 @@ void typedProgressionMessageThreadShare (benchmark::State& state)
 BENCHMARK (typedProgressionToRepaintedRoll)->Unit (benchmark::kMillisecond);
 BENCHMARK (typedProgressionMessageThreadShare)->Unit (benchmark::kMillisecond);
 
+
 // A main of our own: the processor needs the framework and a scratch home.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        velmoran::test::ScopedTestHome home;
-        juce::ScopedJuceInitialiser_GUI framework;
-        VelmoranProcessor processor;
-        loadGuitaristSection (processor);
-        processor.getTelemetryClient().acknowledgeWelcome();
-
-        if (!waitForCompile (processor))
-            return 1;
-
-        benchProcessor = &processor;
-        benchmark::RunSpecifiedBenchmarks();
-        benchProcessor = nullptr;
-    }
-
-    velmoran::test::scratchRoot().deleteRecursively();
-    benchmark::Shutdown();
-    return 0;
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
+        velmoran::bench::loadSections (processor, {progressions[1]}, {},
+                                       [] (SectionMode::SectionData& section) { section.bodyVoicing = "Guitarist"; });
+        return true;
+    });
 }

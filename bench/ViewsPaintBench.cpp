@@ -5,7 +5,7 @@
 #include "editor/views/PianoRollComponent.h"
 #include "editor/views/SectionRowComponent.h"
 #include "processor/VelmoranProcessor.h"
-#include "tests/support/TestFolders.h"
+#include "bench/ProcessorBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +15,12 @@ constexpr auto kSixteenChords = "Cmaj7 Am7 Dm7 G7 D7{V/V} G7 Cmaj7:0.5 R:0.5 Fma
 
 VelmoranProcessor* benchProcessor = nullptr;
 
-bool compileSixteenChords (VelmoranProcessor& processor)
+void loadSixteenChords (VelmoranProcessor& processor)
 {
     auto section = processor.captureCurrentState();
     section.progression = kSixteenChords;
     section.setShimmerMode (SectionMode::ShimmerMode::halo);
     processor.applySection (section);
-
-    for (auto waited = 0; waited < 20000; waited += 5)
-    {
-        const auto bank = processor.getCompiledBank();
-
-        if (bank != nullptr && bank->generation >= processor.getCompileGeneration() && ! processor.isCompilePending())
-            return true;
-
-        juce::Thread::sleep (5);
-    }
-
-    return false;
 }
 
 // Paints over the previous frame, as a window's repaint does: the view covers its bounds.
@@ -102,29 +90,13 @@ void sectionRowPaint (benchmark::State& state)
 BENCHMARK (pianoRollPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (sectionRowPaint)->Unit (benchmark::kMicrosecond);
 
+
 // A main of our own: the processor needs the framework initialised and a scratch home, since it
 // writes its bridge files into the user's configuration folder.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        velmoran::test::ScopedTestHome home;
-        juce::ScopedJuceInitialiser_GUI framework;
-        VelmoranProcessor processor;
-
-        if (! compileSixteenChords (processor))
-            return 1;
-
-        benchProcessor = &processor;
-        benchmark::RunSpecifiedBenchmarks();
-        benchProcessor = nullptr;
-    }
-
-    velmoran::test::scratchRoot().deleteRecursively();
-    benchmark::Shutdown();
-    return 0;
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
+        loadSixteenChords (processor);
+        return true;
+    });
 }
