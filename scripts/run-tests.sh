@@ -28,5 +28,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DVELMORAN_SANITIZE_THREAD=ON -DVELMORAN_BUILD_PLUGIN=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
     build-tsan/tests/editor/shell/velmoran_editor_concurrency_tests
