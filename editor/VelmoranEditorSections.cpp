@@ -50,44 +50,30 @@ void VelmoranEditor::updateSharedEditingControlsForSyncMode()
 
     if (!editable)
     {
+        const auto hide = [&closedAnything] (juce::Component* panel)
+        {
+            if (panel == nullptr || !panel->isVisible())
+                return false;
+            panel->setVisible (false);
+            closedAnything = true;
+            return true;
+        };
+
         if (chordEditPopover.isVisible() || chordEditDraftActive)
         {
             cancelChordEdit();
             chordEditPopover.setVisible (false);
             closedAnything = true;
         }
-        if (progressionTextPanel.isVisible())
-        {
-            progressionTextPanel.setVisible (false);
-            closedAnything = true;
-        }
-        if (moodGenerator.isVisible())
-        {
-            moodGenerator.setVisible (false);
+        hide (&progressionTextPanel);
+        if (hide (&moodGenerator))
             processor.setMoodGeneratorVisible (false);
-            closedAnything = true;
-        }
-        if (chordJsonOverlay != nullptr && chordJsonOverlay->isVisible())
-        {
-            chordJsonOverlay->setVisible (false);
+        if (hide (chordJsonOverlay.get()))
             startTimer (kRefreshTimerId, kRefreshIntervalMs);
-            closedAnything = true;
-        }
-        if (projectLibrary.isVisible())
-        {
-            projectLibrary.setVisible (false);
-            closedAnything = true;
-        }
-        if (sectionRenameDialog.isVisible())
-        {
-            sectionRenameDialog.setVisible (false);
-            closedAnything = true;
-        }
-        if (confirmationDialog.isVisible() && !takeOverConfirmationPending)
-        {
-            confirmationDialog.setVisible (false);
-            closedAnything = true;
-        }
+        hide (&projectLibrary);
+        hide (&sectionRenameDialog);
+        if (!takeOverConfirmationPending)
+            hide (&confirmationDialog);
     }
 
     const auto readOnly = !editable || readDocument (&VelmoranProcessor::PersistentState::locked);

@@ -13,28 +13,27 @@ namespace
 {
 constexpr int kMargin = 25;
 
-void stylePad (juce::Button& button)
+void colourButton (juce::Button& button, juce::Colour onFill, juce::Colour offText)
 {
     button.setColour (juce::TextButton::buttonColourId, kControl);
-    button.setColour (juce::TextButton::buttonOnColourId, kControlOn);
-    button.setColour (juce::TextButton::textColourOffId, kText);
+    button.setColour (juce::TextButton::buttonOnColourId, onFill);
+    button.setColour (juce::TextButton::textColourOffId, offText);
     button.setColour (juce::TextButton::textColourOnId, kText);
+}
+
+void stylePad (juce::Button& button)
+{
+    colourButton (button, kControlOn, kText);
 }
 
 void styleModeTab (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, kControl);
-    button.setColour (juce::TextButton::buttonOnColourId, kControl.interpolatedWith (kSubText, 0.18f));
-    button.setColour (juce::TextButton::textColourOffId, kSubText);
-    button.setColour (juce::TextButton::textColourOnId, kText);
+    colourButton (button, kControl.interpolatedWith (kSubText, 0.18f), kSubText);
 }
 
 void styleRest (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, kControl);
-    button.setColour (juce::TextButton::buttonOnColourId, kControlOn);
-    button.setColour (juce::TextButton::textColourOffId, kSubText);
-    button.setColour (juce::TextButton::textColourOnId, kText);
+    colourButton (button, kControlOn, kSubText);
 }
 
 void stylePlain (juce::Button& button, juce::Colour text)
