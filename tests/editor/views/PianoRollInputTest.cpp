@@ -52,6 +52,8 @@ public:
     {
         roll.onHoverChanged = nullptr;
         roll.onAddColumnHoverChanged = nullptr;
+        // The pointer may have been over the roll when the window appeared.
+        log.clear();
     }
 
     /** Checks and clears what the callbacks recorded. */
@@ -86,6 +88,9 @@ TEST_F (PianoRollInput, HoverFollowsChordsAndTheAddColumn)
     RollEditor editor (*processor);
     TestWindow window (editor);
     auto& roll = editor.roll;
+    // Start from outside the roll, wherever the window appeared under the pointer.
+    movePointer (editor, { 650, 350 });
+    editor.log.clear();
 
     movePointer (roll, { 100, 150 });
     editor.expectLog ({ "hover 0" }, "onto chord 0");

@@ -195,13 +195,15 @@ TEST_F (ScalingFixture, TheTimerSavesOnceTheScaleHasRestedForAQuarterSecond)
 
     // A drag applies scale after scale; only the last is written, once it has rested.
     const auto firstChange = juce::Time::getMillisecondCounter();
+    auto lastChange = firstChange;
     for (const auto scale : {1.1, 1.2, 1.3})
     {
+        lastChange = juce::Time::getMillisecondCounter();
         scaling->applyScale (scale);
         velmoran::test::runMessagesFor (60);
     }
-    const auto lastChange = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (savedScale(), juce::var (1.0)) << "written " << (lastChange - firstChange) << " ms into the drag";
+    EXPECT_EQ (savedScale(), juce::var (1.0))
+        << "written " << (juce::Time::getMillisecondCounter() - firstChange) << " ms into the drag";
 
     ASSERT_TRUE (velmoran::test::waitUntil ([&] { return savedScale() == juce::var (1.3); }, 2000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 250u);
