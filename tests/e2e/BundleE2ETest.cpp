@@ -47,9 +47,9 @@ std::string runAndCapture (const std::string& command, int& status)
     return output;
 }
 
-// Only the LV2 specification bundles that lv2-dev installs: other plug-ins in the same folder
+// Only the LV2 vocabulary bundles that lv2-dev installs: other plug-ins in the same folder
 // are not ours to judge, and one broken among them must not fail our bundle.
-std::vector<std::string> lv2SpecificationTurtleFiles()
+std::vector<std::string> lv2DevTurtleFiles()
 {
     int status = 0;
     std::istringstream listing (runAndCapture ("dpkg -L lv2-dev", status));
@@ -88,13 +88,13 @@ TEST (Bundle, DescribesAMidiEffectWithAtomPortsAndAnEditor)
     EXPECT_EQ (info.uiUris.front(), std::string (kUri) + ":UI");
 }
 
-TEST (Bundle, TurtleFilesValidateAgainstTheLv2Specifications)
+TEST (Bundle, TurtleFilesValidateAgainstTheLv2Vocabularies)
 {
-    const auto specifications = lv2SpecificationTurtleFiles();
-    ASSERT_FALSE (specifications.empty()) << "no Turtle files listed for lv2-dev";
+    const auto vocabularies = lv2DevTurtleFiles();
+    ASSERT_FALSE (vocabularies.empty()) << "no Turtle files listed for lv2-dev";
 
     std::string command = VELMORAN_SORD_VALIDATE;
-    for (const auto& file : specifications)
+    for (const auto& file : vocabularies)
         command += " '" + file + "'";
     for (const auto* file : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
         command += std::string (" '") + VELMORAN_BUNDLE_DIR + "/" + file + "'";
