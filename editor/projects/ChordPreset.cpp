@@ -1,6 +1,7 @@
 #include "editor/projects/ChordPreset.h"
 
 #include "engine/SectionMode.h"
+#include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
 
 bool ChordPreset::fromJson (const juce::var& json, ChordPreset& preset, juce::String& error)
@@ -70,7 +71,7 @@ ChordPresetText ChordPresetText::read (const juce::String& text)
     ChordPresetText result;
     juce::var json;
 
-    if (! tarvik::McpJson::parseUntrustedValue (text.toRawUTF8(), text.getNumBytesAsUTF8(), json))
+    if (! tarvik::UntrustedJson::parseValue (text.toRawUTF8(), text.getNumBytesAsUTF8(), json))
     {
         result.error = "Invalid JSON syntax.";
         return result;

@@ -1,5 +1,6 @@
 #include "editor/projects/ProjectFiles.h"
 
+#include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
 #include "processor/ProductInfo.h"
 
@@ -38,7 +39,7 @@ ProjectFileSummary summarise (const juce::File& file)
     if (const auto bytes = readProjectFileBytes (file))
     {
         const auto json =
-            tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
+            tarvik::UntrustedJson::parse (static_cast<const char*> (bytes->getData()), bytes->getSize());
 
         if (tarvik::McpJson::isObject (json))
         {

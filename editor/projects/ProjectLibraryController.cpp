@@ -2,6 +2,7 @@
 
 #include "editor/projects/ProjectEnvelope.h"
 #include "editor/projects/ProjectFiles.h"
+#include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
 #include "kit/services/SafeOpener.h"
 #include "processor/VelmoranProcessor.h"
@@ -196,7 +197,7 @@ void ProjectLibraryController::writeProjectFile (const juce::File& target,
     if (overwriting)
         if (const auto bytes = readProjectFileBytes (target))
             projectId = reusableProjectId (
-                tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize()));
+                tarvik::UntrustedJson::parse (static_cast<const char*> (bytes->getData()), bytes->getSize()));
 
     if (projectId.isEmpty())
         projectId = makeProjectId();
@@ -237,7 +238,7 @@ void ProjectLibraryController::loadProjectFile (const juce::File& file)
     }
 
     const auto envelope =
-        tarvik::McpJson::parseUntrusted (static_cast<const char*> (bytes->getData()), bytes->getSize());
+        tarvik::UntrustedJson::parse (static_cast<const char*> (bytes->getData()), bytes->getSize());
 
     if (const auto check = checkProjectEnvelope (envelope); check.failed())
     {

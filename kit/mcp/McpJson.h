@@ -18,15 +18,6 @@ juce::String toText (const juce::var& value);
 /** SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits. */
 juce::String contentRevision (const juce::String& text);
 
-/** Parses text that comes from outside. Text that is not valid UTF-8, nests deeper than the
-    parser can safely recurse, or does not parse gives a void value. Integers too large for
-    64 bits are read as doubles instead of silently wrapping around. */
-juce::var parseUntrusted (const char* utf8, size_t numBytes);
-
-/** As parseUntrusted, except that a number, a text, true, false or null may also stand at the
-    top level. False when the text does not parse; result is then void. */
-bool parseUntrustedValue (const char* utf8, size_t numBytes, juce::var& result);
-
 /** Not empty, at most 128 characters, no leading "." and only A-Z a-z 0-9 . _ - */
 bool isSafeIdentifier (const juce::String& text);
 

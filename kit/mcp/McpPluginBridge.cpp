@@ -1,6 +1,7 @@
 #include "kit/mcp/McpPluginBridge.h"
 
 #include "kit/mcp/McpFiles.h"
+#include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
 #include "kit/mcp/McpProtocol.h"
 
@@ -504,7 +505,7 @@ void McpPluginBridge::processRequestFile (const juce::File& file)
     case McpFiles::ReadOutcome::Status::ok:
     {
         const auto json =
-            McpJson::parseUntrusted (static_cast<const char*> (read.bytes.getData()), read.bytes.getSize());
+            UntrustedJson::parse (static_cast<const char*> (read.bytes.getData()), read.bytes.getSize());
         juce::String claimedId;
         claimsItsName = stemIsSafe && McpJson::readStringProperty (json, "requestId", claimedId) && claimedId == stem;
 

@@ -25,8 +25,6 @@ inline constexpr std::int64_t kMaximumProjectTextBytes = 4190208;
 inline constexpr int kMaximumIdentifierLength = 128;
 inline constexpr int kMaximumRememberedIds = 256;
 inline constexpr int kMaximumRequestsPerTick = 32;
-// Deeper JSON than this is refused before parsing: the framework's parser recurses per level.
-inline constexpr int kMaximumJsonDepth = 256;
 
 inline constexpr int kTimerIntervalMs = 100;
 inline constexpr std::int64_t kInitialiseRetryMs = 1000;

@@ -4,6 +4,7 @@
 #include "editor/projects/ProjectEnvelope.h"
 #include "editor/projects/ProjectFiles.h"
 #include "editor/projects/ProjectLibraryController.h"
+#include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
 #include "processor/VelmoranProcessor.h"
 #include "tests/editor/projects/ProjectTestSupport.h"
@@ -44,7 +45,7 @@ constexpr const char* kOtherProject = R"({"activeSectionIndex": 0, "sectionPlayb
 juce::var parseFile (const juce::File& file)
 {
     const auto text = file.loadFileAsString();
-    return tarvik::McpJson::parseUntrusted (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return tarvik::UntrustedJson::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 class ProjectLibraryTest : public ::testing::Test
