@@ -350,8 +350,9 @@ TEST (EditorChordDraft, ADraftFollowsItsSectionThroughRenamesAndReordersFromAnyw
          },
          1, 0},
         {"the AI client",
-         [&] (VelmoranEditor&, VelmoranProcessor& p)
-         { ASSERT_TRUE (p.applyPortableProject (withSections (p, {1, 0}, 0)).wasOk()); },
+         [&] (VelmoranEditor&, VelmoranProcessor& p) {
+             ASSERT_TRUE (p.applyPortableProject (withSections (p, {1, 0}, 0)).wasOk());
+         },
          1, 0},
         {"a host restore",
          [&] (VelmoranEditor&, VelmoranProcessor& p)
@@ -387,10 +388,9 @@ TEST (EditorChordDraft, ADraftFollowsItsSectionThroughRenamesAndReordersFromAnyw
         EXPECT_EQ (chain.sections[(size_t)c.at].name, "Verse");
         EXPECT_EQ (chain.sections[(size_t)c.at].progression, "C Am7 F G") << "the draft lands in its own section";
         EXPECT_EQ (chain.sections[(size_t)(1 - c.at)].progression, "F G Em Am");
-        EXPECT_EQ (e.statusLabel.getText(),
-                   c.at == c.shown ? juce::String ("Status: Chord updated")
-                                   : "Status: Chord updated in section " +
-                                         SectionRowComponent::fullDisplayName ("Verse", c.at));
+        EXPECT_EQ (e.statusLabel.getText(), c.at == c.shown ? juce::String ("Status: Chord updated")
+                                                            : "Status: Chord updated in section " +
+                                                                  SectionRowComponent::fullDisplayName ("Verse", c.at));
         EXPECT_FALSE (e.chordEditDraftActive);
     }
 }
