@@ -279,6 +279,8 @@ TEST (EditorTimelineInput, ADraftWithoutAnOpenChordFollowsVoicingKeyAndScaleChan
 
     EXPECT_EQ (draftTextOf (e), "C Am G");
     EXPECT_EQ (w.processor.getProgression(), "C Am F G") << "only Apply writes";
+    runMessagesFor (300); // the list's fade-out
+    w.window->settle();
     savePng (captureOnScreen (e), "timeline/draft-after-settings");
 }
 
