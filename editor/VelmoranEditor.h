@@ -3,6 +3,7 @@
 #include "editor/HelpComponent.h"
 #include "editor/chord/ChordEditPopover.h"
 #include "editor/chord/MoodGeneratorComponent.h"
+#include "editor/chord/SectionFollower.h"
 #include "editor/projects/ChordJsonOverlay.h"
 #include "editor/projects/ProjectLibraryController.h"
 #include "editor/projects/ProjectLibraryOverlay.h"
@@ -193,6 +194,7 @@ public:
     EditableProgressionToken makeDefaultAddToken() const;
     void beginChordEditPreview (std::vector<EditableProgressionToken> tokens, int index, juce::String tokenText);
     void renderChordEditPreview();
+    void refreshChordEditPreviewForSettings();
     void materializeCurrentChordEditDraft();
     void clearChordEditSelection();
     ChordEditDraftSnapshot captureChordEditDraftSnapshot() const;
@@ -223,8 +225,7 @@ public:
     bool chordEditHistoryBaselineTaken = false;
     bool applyingChordEditHistory = false;
     // The section a draft was opened on, so that it never lands in another one.
-    int chordEditDraftSectionIndex = -1;
-    juce::String chordEditDraftSectionName;
+    SectionFollower chordEditDraftSection;
 
     // Sections, their history and the sync controls
     void syncToActiveSection();

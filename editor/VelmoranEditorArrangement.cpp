@@ -472,10 +472,7 @@ void VelmoranEditor::comboBoxChanged (juce::ComboBox* combo)
         syncArrangementKnobsFromComboBoxes();
         syncToActiveSection();
 
-        // An open chord edit previews with the new voicing.
-        if (chordEditDraftActive && chordEditPopover.isVisible())
-            updateChordEditPreview (chordEditPopover.getEditIndex(),
-                                    chordEditPopover.isEditing() ? chordEditPopover.buildToken() : juce::String());
+        refreshChordEditPreviewForSettings();
         return;
     }
 

@@ -105,6 +105,10 @@ void VelmoranEditor::refreshFromProcessor()
 
     updateTransportDisplay();
 
+    // Seen at every refresh, a draft's section is followed one change at a time.
+    if (chordEditDraftSection.isFollowing())
+        chordEditDraftSection.follow (processor.getSectionChain());
+
     if (!chordEditDraftActive)
     {
         auto chords = processor.getChords();

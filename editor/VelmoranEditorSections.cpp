@@ -59,13 +59,16 @@ void VelmoranEditor::updateSharedEditingControlsForSyncMode()
             return true;
         };
 
-        if (chordEditPopover.isVisible() || chordEditDraftActive)
+        // Closing the chord editing also ends a chord auditioned from the popover; the status
+        // keeps the sync message.
+        if (progressionTextPanel.isVisible() || chordEditPopover.isVisible() || chordEditDraftActive)
         {
-            cancelChordEdit();
-            chordEditPopover.setVisible (false);
+            closeChordProgressionEditorForAcceptedState();
             closedAnything = true;
         }
-        hide (&progressionTextPanel);
+        // A chord held in the timeline stops now: the locked roll ignores its release.
+        if (timelinePressActive)
+            cancelTimelineHold();
         if (hide (&moodGenerator))
             processor.setMoodGeneratorVisible (false);
         if (hide (chordJsonOverlay.get()))
@@ -740,9 +743,8 @@ void VelmoranEditor::applyGlobalScaleSettings (const juce::String& root, const j
 
     if (!chordEditDraftActive)
         refreshProgressionStrip (processor.getProgression());
-    else if (chordEditPopover.isVisible())
-        updateChordEditPreview (chordEditPopover.getEditIndex(),
-                                chordEditPopover.isEditing() ? chordEditPopover.buildToken() : juce::String());
+    else
+        refreshChordEditPreviewForSettings();
 
     updateTransportDisplay();
     showStatus ("Status: Global scale updated", juce::Colour (kStatusLightGreen), kStatusHoldMs);

@@ -713,14 +713,7 @@ void VelmoranEditor::beginChordEditPreview (std::vector<EditableProgressionToken
 
     // A new draft belongs to the section shown now.
     if (!chordEditDraftActive)
-    {
-        chordEditDraftSectionIndex = processor.getSelectedSectionViewIndex();
-        const auto chain = processor.getSectionChain();
-        chordEditDraftSectionName =
-            chordEditDraftSectionIndex >= 0 && chordEditDraftSectionIndex < static_cast<int> (chain.sections.size())
-                ? chain.sections[static_cast<size_t> (chordEditDraftSectionIndex)].name
-                : juce::String();
-    }
+        chordEditDraftSection.start (processor.getSectionChain(), processor.getSelectedSectionViewIndex());
 
     chordEditDraftTokens = std::move (tokens);
     chordEditIndex = index;
@@ -772,6 +765,20 @@ void VelmoranEditor::renderChordEditPreview()
 {
     renderTokens (processor, pianoRoll, chordEditDraftTokens, chordEditPreviewChords, chordEditPreviewLayerNotes);
     refreshPianoRollChordInfos (chordEditDraftTokens);
+}
+
+void VelmoranEditor::refreshChordEditPreviewForSettings()
+{
+    if (!chordEditDraftActive)
+        return;
+
+    // Without an open chord (deleted, all removed, or the popover hidden) the draft alone is
+    // shown, and it has to follow the new voicing, key or scale too.
+    if (chordEditTokenOpen && chordEditPopover.isVisible())
+        updateChordEditPreview (chordEditPopover.getEditIndex(),
+                                chordEditPopover.isEditing() ? chordEditPopover.buildToken() : juce::String());
+    else
+        renderChordEditPreview();
 }
 
 void VelmoranEditor::materializeCurrentChordEditDraft()
@@ -960,8 +967,7 @@ void VelmoranEditor::clearChordEditPreview (bool restoreViews)
     chordEditRedoStack.clear();
     chordEditHistoryBaseline = {};
     chordEditHistoryBaselineTaken = false;
-    chordEditDraftSectionIndex = -1;
-    chordEditDraftSectionName = {};
+    chordEditDraftSection.stop();
 
     setSelectedIndex (pianoRoll, -1);
     syncPianoRollOutputLayerDisplayMode();
@@ -1029,28 +1035,13 @@ bool VelmoranEditor::applyDraftToItsOwnSection()
 {
     // Auto-Advance (or anything else) may have moved the editor to another section while the
     // draft was open: the draft goes back into the section it was taken from, never into the
-    // one shown now.
-    if (chordEditDraftSectionIndex < 0)
+    // one shown now, wherever that section has moved and whatever it is called now.
+    if (!chordEditDraftSection.isFollowing())
         return false;
 
     auto chain = processor.getSectionChain();
-    const auto count = static_cast<int> (chain.sections.size());
-    const auto nameAt = [&] (int index)
-    { return index >= 0 && index < count ? chain.sections[static_cast<size_t> (index)].name : juce::String(); };
-
-    const auto shown = processor.getSelectedSectionViewIndex();
-    if (shown == chordEditDraftSectionIndex && nameAt (shown) == chordEditDraftSectionName)
-        return false;
-
-    // Found by its name when that is unique (the list may have been reordered), else at its place.
-    auto origin = -1;
-    for (int i = 0; i < count; ++i)
-        if (nameAt (i) == chordEditDraftSectionName)
-            origin = origin < 0 ? i : -2;
-    if (origin == -2)
-        origin = nameAt (chordEditDraftSectionIndex) == chordEditDraftSectionName ? chordEditDraftSectionIndex : -1;
-
-    if (origin == shown)
+    const auto origin = chordEditDraftSection.follow (chain);
+    if (origin == processor.getSelectedSectionViewIndex())
         return false;
 
     const auto text = serializeProgressionTokens (chordEditDraftTokens);

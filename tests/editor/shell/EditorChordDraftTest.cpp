@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmoran::test;
 
 namespace
@@ -305,6 +307,92 @@ TEST (EditorChordDraft, ADraftNeverLandsInTheSectionAutoAdvanceMovedTo)
 
     processor.setPlayHead (nullptr);
     processor.releaseResources();
+}
+
+TEST (EditorChordDraft, ADraftFollowsItsSectionThroughRenamesAndReordersFromAnywhere)
+{
+    // Each change keeps section A ("C Am F G") but renames it "Verse"; some also move it or
+    // show another section. `shown` is the section selected afterwards, `at` where A went.
+    struct Case
+    {
+        const char* source;
+        std::function<void (VelmoranEditor&, VelmoranProcessor&)> change;
+        int at;
+        int shown;
+    };
+
+    // The AI client or a host restore hands over a whole document of these sections.
+    const auto withSections = [] (VelmoranProcessor& processor, std::vector<int> order, int selected)
+    {
+        auto project = processor.exportPortableProject();
+        auto* sections = project.getDynamicObject()->getProperty ("sections").getArray();
+        juce::Array<juce::var> reordered;
+        for (auto i : order)
+            reordered.add ((*sections)[i]);
+        for (auto& section : reordered)
+            if (section.getProperty ("name", {}).toString() == "A")
+                section.getDynamicObject()->setProperty ("name", "Verse");
+        *sections = reordered;
+        project.getDynamicObject()->setProperty ("activeSectionIndex", selected);
+        return project;
+    };
+
+    const Case cases[] = {
+        {"the section menu's rename",
+         [] (VelmoranEditor& e, VelmoranProcessor&) { e.sectionRenameDialog.onRename (0, "Verse"); }, 0, 0},
+        {"the row's drag after the rename",
+         [] (VelmoranEditor& e, VelmoranProcessor&)
+         {
+             e.sectionRenameDialog.onRename (0, "Verse");
+             std::swap (e.sectionRow.sections[0], e.sectionRow.sections[1]);
+             e.sectionRow.selectedIndex = 0;
+             e.sectionRow.onSectionsReordered();
+         },
+         1, 0},
+        {"the AI client",
+         [&] (VelmoranEditor&, VelmoranProcessor& p) {
+             ASSERT_TRUE (p.applyPortableProject (withSections (p, {1, 0}, 0)).wasOk());
+         },
+         1, 0},
+        {"a host restore",
+         [&] (VelmoranEditor&, VelmoranProcessor& p)
+         {
+             VelmoranProcessor other;
+             ASSERT_TRUE (other.applyPortableProject (withSections (p, {0, 1}, 0)).wasOk());
+             juce::MemoryBlock state;
+             other.getStateInformation (state);
+             p.setStateInformation (state.getData(), (int)state.getSize());
+         },
+         0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source);
+        EditorFixture fixture (2); // A "C Am F G", B "F G Em Am"
+        auto& e = *fixture.editor;
+        auto& processor = *fixture.processor;
+
+        e.openChordEditorForIndex (1);
+        changeQuality (e, "m7");
+        c.change (e, processor);
+        pumpMessages();
+        e.timerCallback (VelmoranEditor::kRefreshTimerId);
+        ASSERT_TRUE (e.chordEditDraftActive) << "the change leaves the draft alone";
+        ASSERT_EQ (processor.getSelectedSectionViewIndex(), c.shown);
+
+        e.chordEditPopover.applyCurrentToken();
+
+        const auto chain = processor.getSectionChain();
+        ASSERT_EQ (chain.sections.size(), 2u);
+        EXPECT_EQ (chain.sections[(size_t)c.at].name, "Verse");
+        EXPECT_EQ (chain.sections[(size_t)c.at].progression, "C Am7 F G") << "the draft lands in its own section";
+        EXPECT_EQ (chain.sections[(size_t)(1 - c.at)].progression, "F G Em Am");
+        EXPECT_EQ (e.statusLabel.getText(), c.at == c.shown ? juce::String ("Status: Chord updated")
+                                                            : "Status: Chord updated in section " +
+                                                                  SectionRowComponent::fullDisplayName ("Verse", c.at));
+        EXPECT_FALSE (e.chordEditDraftActive);
+    }
 }
 
 TEST (EditorChordDraft, AbandonQuestionGuardsTheDraftAndOnlyAbandonRunsTheAction)

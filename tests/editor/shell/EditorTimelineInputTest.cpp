@@ -1,6 +1,6 @@
 // The chord timeline under real X input: a click opens the chord editor, a hold auditions the
-// chord through the plug-in's output until the release, the context menu and the typed
-// progression with its pause.
+// chord through the plug-in's output until the release (or the follower lock), the context
+// menu, the draft's preview following the arrangement and the typed progression with its pause.
 
 #include "tests/editor/shell/EditorTestSupport.h"
 #include "tests/editor/support/EditorTestKit.h"
@@ -38,6 +38,32 @@ std::vector<PlayedEvent> runBlock (VelmoranProcessor& processor)
 juce::String draftTextOf (VelmoranEditor& editor)
 {
     return editor.captureChordEditDraftSnapshot().progressionText;
+}
+
+std::vector<PlayedEvent> endsOf (std::vector<PlayedEvent> started)
+{
+    for (auto& event : started)
+        event = {false, event.channel, event.note, 0};
+    return started;
+}
+
+// Picks an item of a combo box from its pop-up list with the arrow keys, which start on the
+// selected item.
+void chooseFromCombo (VelmoranEditor& editor, juce::ComboBox& combo, const juce::String& text)
+{
+    auto target = -1;
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        if (combo.getItemText (i) == text)
+            target = i;
+    ASSERT_GE (target, 0) << text;
+
+    const auto steps = target - combo.getSelectedItemIndex();
+    click (combo);
+    ASSERT_TRUE (waitUntil ([&] { return editor.popupHost.getNumChildComponents() > 0; }, 2000));
+    for (int i = 0; i < std::abs (steps); ++i)
+        pressKey (juce::KeyPress (steps > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (waitUntil ([&] { return combo.getText() == text; }, 2000)) << text;
 }
 
 // An editor on sections "C Am F G" and "F G Em Am" in a window, compiled and synced once;
@@ -202,6 +228,117 @@ TEST (EditorTimelineInput, TheContextMenuEditsTheProgressionOrDeletesFromTheDraf
     EXPECT_EQ (w.processor.getProgression(), "C Am F G") << "only Apply writes";
     EXPECT_TRUE (e.undoChordEditDraftEdit());
     EXPECT_EQ (draftTextOf (e), "C Am F G");
+}
+
+TEST (EditorTimelineInput, ADraftWithoutAnOpenChordFollowsVoicingKeyAndScaleChanges)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    TimelineWindow w;
+    auto& e = w.editor;
+    e.applyShimmerLaneMode (VelmoranEditor::ShimmerLaneMode::top); // so that the shimmer voicing shows
+    e.applyGlobalScaleSettings ("C", "Major", "120 BPM");
+
+    // The chord editor opened, then a chord deleted from the draft: no chord is open.
+    clickAt (e.pianoRoll, w.chordPoint (0));
+    ASSERT_TRUE (waitUntil ([&] { return e.chordEditDraftActive; }, 2000));
+    w.window->settle();
+    clickAt (e.pianoRoll, w.chordPoint (2), {}, MouseButton::right);
+    ASSERT_TRUE (waitUntil ([&] { return e.popupHost.getNumChildComponents() > 0; }, 2000));
+    for (int i = 0; i < 4; ++i)
+        pressKey (juce::KeyPress (juce::KeyPress::downKey));
+    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (waitUntil ([&] { return e.chordEditDraftTokens.size() == 3; }, 2000));
+    ASSERT_FALSE (e.chordEditTokenOpen);
+    w.window->settle();
+
+    // What the roll shows is what "C Am G" plays with the settings of now.
+    const auto expectPreviewIsCurrent = [&] (const juce::String& what)
+    {
+        const auto data = w.processor.makePianoRollRenderDataForProgression ("C Am G");
+        EXPECT_EQ (e.pianoRoll.chords, data.chords) << what;
+        EXPECT_EQ (e.pianoRoll.draftLayerNotes, data.layerNotes) << what;
+    };
+    expectPreviewIsCurrent ("after the delete");
+
+    for (const auto& [combo, choice] : {std::pair{&e.bodyVoicingCombo, "Jazz"}, {&e.shimmerVoicingCombo, "Bassist"}})
+    {
+        const auto before = e.pianoRoll.draftLayerNotes;
+        chooseFromCombo (e, *combo, choice);
+        EXPECT_NE (e.pianoRoll.draftLayerNotes, before) << choice << " voices the draft anew";
+        expectPreviewIsCurrent (choice);
+    }
+
+    // The scale marks follow the key and the scale: C major is outside C minor, inside A minor.
+    ASSERT_EQ (e.pianoRoll.chordInfos.size(), 3u);
+    EXPECT_EQ (e.pianoRoll.chordInfos[0].scaleFit, 1);
+    chooseFromCombo (e, e.scaleCombo, "Minor");
+    EXPECT_EQ (e.pianoRoll.chordInfos[0].scaleFit, 2) << "C in C minor";
+    chooseFromCombo (e, e.keyCombo, "A");
+    EXPECT_EQ (e.pianoRoll.chordInfos[0].scaleFit, 1) << "C in A minor";
+    EXPECT_EQ (e.pianoRoll.chordInfos[1].marker, "i");
+
+    EXPECT_EQ (draftTextOf (e), "C Am G");
+    EXPECT_EQ (w.processor.getProgression(), "C Am F G") << "only Apply writes";
+    runMessagesFor (300); // the list's fade-out
+    w.window->settle();
+    savePng (captureOnScreen (e), "timeline/draft-after-settings");
+}
+
+TEST (EditorTimelineInput, TheFollowerLockEndsAnAuditionedChordAndTheReleaseSoundsNothing)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    TimelineWindow w;
+    auto& e = w.editor;
+
+    const auto holdButton = [&]() -> juce::Component*
+    {
+        for (auto* child : e.chordEditPopover.getChildren())
+            if (dynamic_cast<HoldToPreviewButton*> (child) != nullptr)
+                return child;
+        return nullptr;
+    };
+
+    // Twice each, so that a hold cut short by the lock cannot spoil the next one.
+    for (const auto fromPopover : {false, true, false, true})
+    {
+        SCOPED_TRACE (fromPopover ? "held in the chord editor" : "held in the timeline");
+
+        if (fromPopover)
+        {
+            clickAt (e.pianoRoll, w.chordPoint (1));
+            ASSERT_TRUE (waitUntil ([&] { return e.chordEditPopover.isVisible(); }, 2000));
+            w.window->settle();
+            auto* button = holdButton();
+            ASSERT_NE (button, nullptr);
+            pressAt (*button, button->getLocalBounds().getCentre());
+            w.window->settle();
+        }
+        else
+        {
+            pressAt (e.pianoRoll, w.chordPoint (1));
+            ASSERT_TRUE (waitUntil ([&] { return e.timelineHoldPreviewing; }, 2000));
+        }
+
+        const auto started = runBlock (w.processor);
+        ASSERT_FALSE (started.empty()) << "the chord sounds";
+
+        e.buttonClicked (&e.syncFollowerButton);
+        ASSERT_EQ (w.processor.getSyncMode(), InstanceSync::Mode::follower);
+        EXPECT_EQ (e.statusLabel.getText(), "Status: Sync Follower");
+        EXPECT_FALSE (e.chordEditPopover.isVisible());
+        EXPECT_FALSE (e.chordEditDraftActive);
+        EXPECT_EQ (runBlock (w.processor), endsOf (started)) << "the lock ends every auditioned note";
+
+        releaseButton();
+        w.window->settle();
+        EXPECT_TRUE (runBlock (w.processor).empty()) << "the release sounds nothing more";
+        EXPECT_FALSE (e.timelinePressActive);
+        EXPECT_FALSE (e.chordEditPopover.isVisible()) << "the locked roll ignores the release";
+
+        e.buttonClicked (&e.syncOffButton);
+        ASSERT_EQ (w.processor.getSyncMode(), InstanceSync::Mode::off);
+        w.window->settle();
+    }
 }
 
 TEST (EditorTimelineInput, TypingSubmitsAfterThePauseAndReturnSubmitsAtOnce)
