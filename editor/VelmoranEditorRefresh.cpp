@@ -206,6 +206,10 @@ void VelmoranEditor::applyRefreshValues (const RefreshValues& values, bool all)
     // The selected section follows the host's automation of these parameters.
     if (!all && (legatoChanged || bodyVoicingChanged || shimmerVoicingChanged))
         syncToActiveSection();
+
+    // A pending draft shows what will play, so it follows automated voicings too.
+    if (!all && (bodyVoicingChanged || shimmerVoicingChanged))
+        refreshChordEditPreviewForSettings();
 }
 
 juce::String VelmoranEditor::chordHoverText (int index) const

@@ -4,6 +4,7 @@
 
 #include "tests/editor/shell/EditorTestSupport.h"
 #include "tests/editor/support/EditorTestKit.h"
+#include "tests/processor/ProcessorTestSupport.h"
 
 using namespace velmoran::test;
 
@@ -267,6 +268,15 @@ TEST (EditorTimelineInput, ADraftWithoutAnOpenChordFollowsVoicingKeyAndScaleChan
         EXPECT_NE (e.pianoRoll.draftLayerNotes, before) << choice << " voices the draft anew";
         expectPreviewIsCurrent (choice);
     }
+
+    // The host's automation of a voicing reaches the draft with the next refresh.
+    const auto beforeAutomation = e.pianoRoll.draftLayerNotes;
+    setAsHost (w.processor, "bodyVoicing", 4.0f / 6.0f); // Pianist
+    runMessagesFor (50);
+    e.timerCallback (VelmoranEditor::kRefreshTimerId);
+    ASSERT_EQ (e.bodyVoicingCombo.getSelectedId(), 5);
+    EXPECT_NE (e.pianoRoll.draftLayerNotes, beforeAutomation);
+    expectPreviewIsCurrent ("host automation");
 
     // The scale marks follow the key and the scale: C major is outside C minor, inside A minor.
     ASSERT_EQ (e.pianoRoll.chordInfos.size(), 3u);
