@@ -113,6 +113,7 @@ VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
     buildProjectOverlays();
     buildSectionRow();
 
+    adoptProgressionWithoutSections();
     ensureSelectedSection (true);
     updateSharedEditingControlsForSyncMode();
 

@@ -543,6 +543,11 @@ private:
     void addEmptySection();
     void showSectionContextMenu (int index, juce::Component* row, juce::Point<int> screenPosition);
     // Sections: the row update, the context menu's actions and the history keys
+    /** The edited state as a section named "A", its progression kept or emptied. */
+    SectionMode::SectionData sectionAFromEditedState (bool keepProgression) const;
+    /** The list becomes this one section, selected. */
+    void startSectionList (const SectionMode::SectionData& first);
+    void adoptProgressionWithoutSections();
     void updateSectionRow (const std::vector<SectionMode::SectionData>& sections, int selectedIndex);
     void stepProgressionHistory (bool redo);
     void setAutoAdvance (bool on);
