@@ -364,7 +364,17 @@ public:
     RoleTabLookAndFeel roleTabLookAndFeel;
     OutputPillLookAndFeel outputPillLookAndFeel;
 
+    /** The mood panel's settings as the document holds them. */
+    struct MoodPanelSettings
+    {
+        int moodId = 0, keyId = 0, bars = 0;
+        bool fifthOfFifth = false, tritone = false, chromaticMediant = false, slashChords = false;
+        bool operator== (const MoodPanelSettings&) const = default;
+    };
+    MoodPanelSettings readMoodPanelSettings() const;
+
     // What the refresh applied last.
+    MoodPanelSettings shownMoodSettings;
     bool refreshCacheValid = false;
     int lastSyncMode = -1;
     bool lastExternalLeaderActive = false;
@@ -508,6 +518,7 @@ private:
     void toggleMoodGenerator();
     void closeMoodGenerator();
     void storeMoodGeneratorSettings();
+    void showMoodSettingsFromDocument();
     void setTelemetryEnabledFromHelp (bool enabled);
     void openSupportDialog();
     void handleArrangementButton (juce::Button* button);
