@@ -113,6 +113,7 @@ VelmoranEditor::VelmoranEditor (VelmoranProcessor& p)
     buildProjectOverlays();
     buildSectionRow();
 
+    adoptProgressionWithoutSections();
     ensureSelectedSection (true);
     updateSharedEditingControlsForSyncMode();
 
@@ -654,17 +655,7 @@ void VelmoranEditor::buildMoodPanel()
 
     if (readDocument (&State::moodVisible))
         moodGenerator.setVisible (true);
-    moodGenerator.moodBox.setSelectedId (readDocument (&State::moodId), juce::dontSendNotification);
-    moodGenerator.updateDescription();
-    moodGenerator.keyBox.setSelectedId (readDocument (&State::moodKeyId), juce::dontSendNotification);
-    moodGenerator.fifthOfFifthButton.setToggleState (readDocument (&State::moodFifthOfFifth),
-                                                     juce::dontSendNotification);
-    moodGenerator.tritoneSubButton.setToggleState (readDocument (&State::moodTritone), juce::dontSendNotification);
-    moodGenerator.chromaticMediantButton.setToggleState (readDocument (&State::moodChromaticMediant),
-                                                         juce::dontSendNotification);
-    moodGenerator.slashChordsButton.setToggleState (readDocument (&State::moodSlashChords), juce::dontSendNotification);
-    if (const auto bars = readDocument (&State::moodBars); bars > 0)
-        moodGenerator.setSelectedBars (bars);
+    showMoodSettingsFromDocument();
 
     moodGenerator.onClose = [this] { closeMoodGenerator(); };
     moodGenerator.onSettingsChanged = [this] { storeMoodGeneratorSettings(); };

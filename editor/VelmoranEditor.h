@@ -365,7 +365,17 @@ public:
     RoleTabLookAndFeel roleTabLookAndFeel;
     OutputPillLookAndFeel outputPillLookAndFeel;
 
+    /** The mood panel's settings as the document holds them. */
+    struct MoodPanelSettings
+    {
+        int moodId = 0, keyId = 0, bars = 0;
+        bool fifthOfFifth = false, tritone = false, chromaticMediant = false, slashChords = false;
+        bool operator== (const MoodPanelSettings&) const = default;
+    };
+    MoodPanelSettings readMoodPanelSettings() const;
+
     // What the refresh applied last.
+    MoodPanelSettings shownMoodSettings;
     bool refreshCacheValid = false;
     int lastSyncMode = -1;
     bool lastExternalLeaderActive = false;
@@ -509,6 +519,7 @@ private:
     void toggleMoodGenerator();
     void closeMoodGenerator();
     void storeMoodGeneratorSettings();
+    void showMoodSettingsFromDocument();
     void setTelemetryEnabledFromHelp (bool enabled);
     void openSupportDialog();
     void handleArrangementButton (juce::Button* button);
@@ -544,6 +555,11 @@ private:
     void addEmptySection();
     void showSectionContextMenu (int index, juce::Component* row, juce::Point<int> screenPosition);
     // Sections: the row update, the context menu's actions and the history keys
+    /** The edited state as a section named "A", its progression kept or emptied. */
+    SectionMode::SectionData sectionAFromEditedState (bool keepProgression) const;
+    /** The list becomes this one section, selected. */
+    void startSectionList (const SectionMode::SectionData& first);
+    void adoptProgressionWithoutSections();
     void updateSectionRow (const std::vector<SectionMode::SectionData>& sections, int selectedIndex);
     void stepProgressionHistory (bool redo);
     void setAutoAdvance (bool on);

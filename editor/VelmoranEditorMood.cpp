@@ -1,4 +1,5 @@
-// The mood panel's result: "Generate 5" replaces the section list.
+// The mood panel's settings shown from the document, and its result: "Generate 5" replaces the
+// section list.
 
 #include "editor/VelmoranEditor.h"
 
@@ -45,4 +46,38 @@ void VelmoranEditor::applyGeneratedSections (const std::vector<SectionMode::Sect
 
     showStatus ("Status: " + juce::String ((int)chain.sections.size()) + " mood sections generated",
                 juce::Colour (EditorPalette::kSuccess), kStatusHoldMs);
+}
+
+VelmoranEditor::MoodPanelSettings VelmoranEditor::readMoodPanelSettings() const
+{
+    const juce::ScopedLock lock (processor.stateLock);
+    const auto& document = processor.persistentState;
+    return {.moodId = document.moodId,
+            .keyId = document.moodKeyId,
+            .bars = document.moodBars,
+            .fifthOfFifth = document.moodFifthOfFifth,
+            .tritone = document.moodTritone,
+            .chromaticMediant = document.moodChromaticMediant,
+            .slashChords = document.moodSlashChords};
+}
+
+void VelmoranEditor::showMoodSettingsFromDocument()
+{
+    // The whole set, every time: a replaced document (host restore, preset, project, leader) must
+    // not leave a control that the next settings change would write back over it.
+    const auto settings = readMoodPanelSettings();
+    moodGenerator.moodBox.setSelectedId (settings.moodId, juce::dontSendNotification);
+    moodGenerator.updateDescription();
+    moodGenerator.keyBox.setSelectedId (settings.keyId, juce::dontSendNotification);
+    moodGenerator.fifthOfFifthButton.setToggleState (settings.fifthOfFifth, juce::dontSendNotification);
+    moodGenerator.tritoneSubButton.setToggleState (settings.tritone, juce::dontSendNotification);
+    moodGenerator.chromaticMediantButton.setToggleState (settings.chromaticMediant, juce::dontSendNotification);
+    moodGenerator.slashChordsButton.setToggleState (settings.slashChords, juce::dontSendNotification);
+
+    // No stored count (0) keeps the mood's own suggestion.
+    if (settings.bars > 0)
+        moodGenerator.setSelectedBars (settings.bars);
+
+    moodGenerator.repaint();
+    shownMoodSettings = settings;
 }

@@ -302,16 +302,8 @@ void VelmoranEditor::syncFromProcessor (bool keepEditedState)
         moodGenerator.setVisible (moodVisible);
         layoutChildren();
     }
-    if (const auto moodId = readDocument (&State::moodId); moodId != moodGenerator.moodBox.getSelectedId())
-    {
-        moodGenerator.moodBox.setSelectedId (moodId, juce::dontSendNotification);
-        moodGenerator.updateDescription();
-    }
-    if (const auto keyId = readDocument (&State::moodKeyId); keyId != moodGenerator.keyBox.getSelectedId())
-    {
-        moodGenerator.keyBox.setSelectedId (keyId, juce::dontSendNotification);
-        moodGenerator.repaint();
-    }
+    if (readMoodPanelSettings() != shownMoodSettings)
+        showMoodSettingsFromDocument();
 
     toggleIfDifferent (bassAddFifthButton, state.arrangeBassAddFifth);
     toggleIfDifferent (bodyAddRootButton, state.arrangeBodyAddRoot);
@@ -530,6 +522,7 @@ void VelmoranEditor::storeMoodGeneratorSettings()
     writeDocument (&State::moodChromaticMediant, moodGenerator.chromaticMediantButton.getToggleState());
     writeDocument (&State::moodSlashChords, moodGenerator.slashChordsButton.getToggleState());
     writeDocument (&State::moodBars, moodGenerator.readBars());
+    shownMoodSettings = readMoodPanelSettings();
 }
 
 void VelmoranEditor::setTelemetryEnabledFromHelp (bool enabled)

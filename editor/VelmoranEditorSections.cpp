@@ -240,13 +240,8 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
 
     if (chain.sections.empty())
     {
-        // The edited state becomes section A whole: a document from an older session may hold a
-        // progression without sections, and applying an emptied copy would erase it.
-        auto first = processor.captureCurrentState();
-        first.name = "A";
-        chain.sections.push_back (first);
-        processor.setSectionChain (chain);
-        processor.setSelectedSectionViewIndex (0);
+        startSectionList (sectionAFromEditedState (false));
+        chain = processor.getSectionChain();
         index = 0;
     }
     else if (stored < -1 || index < 0 || index >= (int)chain.sections.size())
@@ -260,6 +255,31 @@ void VelmoranEditor::ensureSelectedSection (bool applySelection)
 
     if (applySelection && index >= 0 && index < (int)chain.sections.size())
         processor.applySection (chain.sections[(size_t)index]);
+}
+
+SectionMode::SectionData VelmoranEditor::sectionAFromEditedState (bool keepProgression) const
+{
+    auto section = processor.captureCurrentState();
+    section.name = "A";
+    if (!keepProgression)
+        section.progression = {};
+    return section;
+}
+
+void VelmoranEditor::startSectionList (const SectionMode::SectionData& first)
+{
+    SectionMode::SectionChain chain;
+    chain.sections.push_back (first);
+    processor.setSectionChain (chain);
+    processor.setSelectedSectionViewIndex (0);
+}
+
+void VelmoranEditor::adoptProgressionWithoutSections()
+{
+    // A document from an older session may hold a progression without sections: opening the
+    // editor keeps it as section A, where the selection check would start an empty one.
+    if (processor.getSectionChain().sections.empty())
+        startSectionList (sectionAFromEditedState (true));
 }
 
 void VelmoranEditor::updateSectionRow (const std::vector<SectionMode::SectionData>& sections, int selectedIndex)
@@ -627,10 +647,7 @@ void VelmoranEditor::deleteSection (int index)
 
     if (chain.sections.size() == 1)
     {
-        auto reset = processor.captureCurrentState();
-        reset.name = "A";
-        reset.progression = {};
-        chain.sections = {reset};
+        chain.sections = {sectionAFromEditedState (false)};
         status = "Status: Section reset to A";
     }
     else

@@ -395,6 +395,190 @@ TEST_F (ChordEditPopoverUi, OwnDraftHistoryWhenTheHostKeepsNone)
     pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     EXPECT_EQ (bench.takeEvents(), "draft 0 G5/G:2");
 }
+
+//==============================================================================
+// What the panel paints itself, probed at a few points of a 580 x 335 panel: the colours come
+// from the panel's design, text is found by its ink (its colour where a glyph covers whole
+// pixels, and how far it reaches).
+constexpr juce::uint32 kPanelGround = 0xff181825;
+
+/** Ink of one line of text: its colour near the expected one, and about as wide as the text. */
+void expectText (const juce::Image& image, juce::Rectangle<int> area, const juce::String& text, const juce::Font& font,
+                 juce::uint32 colour, int colourTolerance = 24, juce::uint32 ground = kPanelGround)
+{
+    SCOPED_TRACE (text);
+    const auto ink = inkColumns (image, area, juce::Colour (ground));
+    ASSERT_FALSE (ink.isEmpty()) << "no ink in " << area.toString();
+    EXPECT_NEAR (ink.getLength(), font.getStringWidthFloat (text), 3.0)
+        << "ink over " << ink.getStart() << " .. " << ink.getEnd();
+    const auto brightest = brightestIn (image, area);
+    EXPECT_TRUE (coloursNear (brightest, juce::Colour (over (ground, juce::Colour (colour))), colourTolerance))
+        << "0x" << brightest.toDisplayString (true);
+}
+
+class ChordBuilderPainting : public ChordEditPopoverUi
+{
+protected:
+    juce::Image paintedPanel (const juce::String& picture)
+    {
+        window->settle();
+        auto image = snapshotOf (bench.popover);
+        savePng (image, "chord/painted-" + picture);
+        return image;
+    }
+
+    /** The panel as the editor opens it to insert a new chord at the index. */
+    void openForInsert (const char* progression, int index, const char* token)
+    {
+        bench.openOn (progression, 0);
+        bench.popover.contextIndex = index;
+        bench.popover.hasContext = false;
+        bench.popover.open (index, parseProgressionToken (token), true);
+    }
+
+    static void expectFrame (const juce::Image& image)
+    {
+        const PixelProbe frame[] = {
+            {"header band under the buttons", 180, 41, 0xff1e1e2e},
+            {"body, left margin", 12, 200, kPanelGround},
+        };
+        expectPixels (image, frame);
+        expectText (image, {25, 0, 160, 45}, "Chord Builder", juce::Font (22.0f, juce::Font::bold), 0xffcdd6f4, 8,
+                    0xff1e1e2e);
+    }
+
+    static void expectColumnHeadings (const juce::Image& image)
+    {
+        expectText (image, {25, 52, 328, 18}, "HARMONY", juce::Font (12.0f, juce::Font::bold), 0xffcdd6f4);
+        expectText (image, {370, 52, 185, 18}, "PERFORMANCE", juce::Font (12.0f, juce::Font::bold), 0xffcba6f7);
+        EXPECT_TRUE (pixelMatches (image, 361, 200, juce::Colour (over (kPanelGround, juce::Colour (0x70585b70u)))))
+            << "column divider";
+    }
+};
+
+TEST_F (ChordBuilderPainting, NoChordSelectedShowsOnlyTheEmptyState)
+{
+    bench.popover.setVisible (true);
+    bench.popover.clearChordSelection();
+    const auto image = paintedPanel ("no-chord");
+
+    expectFrame (image);
+    const auto title = juce::Font (15.0f, juce::Font::bold);
+    const auto hint = juce::Font (12.0f);
+    expectText (image, {25, 73, 530, 20}, "No chord selected", title, 0xffbac2de);
+    expectText (image, {25, 98, 530, 18}, "Choose a chord or add one from the timeline.", hint, 0xffa6adc8);
+    EXPECT_NEAR (inkColumns (image, {25, 73, 530, 20}, juce::Colour (kPanelGround)).getStart(),
+                 290 - title.getStringWidthFloat ("No chord selected") / 2, 3)
+        << "centred";
+
+    EXPECT_TRUE (inkColumns (image, {25, 52, 530, 18}, juce::Colour (kPanelGround)).isEmpty()) << "no headings";
+    EXPECT_TRUE (pixelMatches (image, 361, 200, juce::Colour (kPanelGround))) << "no column divider";
+}
+
+TEST_F (ChordBuilderPainting, ExpertShowsTheRecipeAndWhetherItFitsTheKey)
+{
+    struct Case
+    {
+        const char* name;
+        const char* progression;
+        bool rest;
+        const char* recipe;
+        const char* fit;
+        juce::uint32 fitColour;
+    };
+    const Case cases[]{
+        {"in-key", "C Dm7 G", false, "D + Min + 7", "Fits C Major", 0xffcba6f7},
+        {"outside", "C F# G", false, "F# + Maj", "Outside C Major", 0xfffab387},
+        {"rest", "C F# G", true, "Silence", "Fits C Major", 0xffcba6f7},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bench.openOn (c.progression, 1);
+        if (!bench.popover.isExpertMode())
+            click (bench.button ("expert"));
+        if (c.rest)
+            click (bench.button ("rest"));
+        const auto image = paintedPanel (juce::String ("expert-") + c.name);
+
+        expectFrame (image);
+        expectColumnHeadings (image);
+
+        // Chord (176 wide), separator, then recipe and fit line in the rest of the main column.
+        EXPECT_GT (brightestIn (image, {25, 89, 176, 43}).getPerceivedBrightness(), 0.8f) << "the chord itself";
+        EXPECT_TRUE (pixelMatches (image, 203, 110, juce::Colour (over (kPanelGround, juce::Colour (0x57585b70u)))))
+            << "separator";
+        expectText (image, {213, 89, 140, 22}, c.recipe, juce::Font (13.0f, juce::Font::bold), 0xebcdd6f4);
+        expectText (image, {213, 111, 140, 21}, c.fit, juce::Font (10.0f), c.fitColour, 40);
+
+        EXPECT_TRUE (pixelMatches (image, 279, 142, juce::Colour (over (kPanelGround, juce::Colour (0xe6fab387u)))))
+            << "the outside-key legend's dot";
+    }
+}
+
+TEST_F (ChordBuilderPainting, EasyShowsTheChordBetweenItsNeighbours)
+{
+    constexpr juce::uint32 kCurrentFill = 0x33cba6f7, kOtherFill = 0xff313244;
+
+    struct Node
+    {
+        const char* label;
+        int x; // the node's left edge; it spans 135 .. 174
+        bool current;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::vector<Node> nodes;
+    };
+    const Case cases[]{
+        {"middle chord",
+         [this] { bench.openOn ("C G F", 1); },
+         {{"PREVIOUS", 25, false}, {"REPLACE", 140, true}, {"NEXT", 255, false}}},
+        {"first chord", [this] { bench.openOn ("C G F", 0); }, {{"REPLACE", 25, true}, {"NEXT", 198, false}}},
+        {"new chord inserted at 2",
+         [this] { openForInsert ("C G F", 2, "Am"); },
+         {{"PREVIOUS", 25, false}, {"NEW", 140, true}, {"NEXT", 255, false}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open();
+        ASSERT_FALSE (bench.popover.isExpertMode());
+        const auto image = paintedPanel (juce::String ("easy-") + juce::String (c.name).replaceCharacter (' ', '-'));
+
+        expectFrame (image);
+        expectColumnHeadings (image);
+        expectText (image, {25, 181, 328, 12}, "SUGGESTIONS", juce::Font (9.5f), 0xb8bac2de, 40);
+
+        const auto nodeWidth = (328 - ((int)c.nodes.size() - 1) * 18) / (int)c.nodes.size();
+        for (size_t i = 0; i < c.nodes.size(); ++i)
+        {
+            const auto& node = c.nodes[i];
+            SCOPED_TRACE (node.label);
+            const auto fill = node.current ? over (kPanelGround, juce::Colour (kCurrentFill)) : kOtherFill;
+            EXPECT_TRUE (pixelMatches (image, node.x + 4, 166, juce::Colour (fill))) << "node fill";
+            EXPECT_TRUE (pixelMatches (image, node.x - 4, 166, juce::Colour (kPanelGround))) << "left of the node";
+
+            const auto width = i + 1 < c.nodes.size() ? nodeWidth : 353 - node.x;
+            const auto label = inkColumns (image, {node.x + 10, 137, width - 20, 11}, juce::Colour (fill));
+            EXPECT_NEAR (label.getLength(), juce::Font (8.5f).getStringWidthFloat (node.label), 3.0);
+            EXPECT_GT (brightestIn (image, {node.x + 10, 147, width - 20, 25}).getPerceivedBrightness(), 0.8f)
+                << "the chord in the node";
+
+            if (i + 1 < c.nodes.size())
+            {
+                const auto gap = juce::Rectangle<int> (node.x + nodeWidth + 4, 152, 10, 5);
+                EXPECT_EQ (inkColumns (image, gap, juce::Colour (kPanelGround)).getLength(), gap.getWidth())
+                    << "connector to the next node";
+                EXPECT_TRUE (inkColumns (image, gap.withY (140), juce::Colour (kPanelGround)).isEmpty());
+            }
+        }
+    }
+}
 } // namespace
 
 namespace

@@ -14,19 +14,6 @@ namespace
 {
 constexpr juce::uint32 kPanelBody = 0xff181825;
 
-/** The brightest pixel of an area: on a dark ground, the colour that text is drawn in where it
-    covers whole pixels. */
-juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    juce::Colour brightest;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto pixel = image.getPixelAt (x, y);
-                pixel.getPerceivedBrightness() > brightest.getPerceivedBrightness())
-                brightest = pixel;
-    return brightest;
-}
-
 class MoodPanelPainting : public testing::Test
 {
 protected:

@@ -358,14 +358,21 @@ TEST_F (EditorFilesTest, PresetsFromTheJsonOverlayReplaceTheSections)
     click (editor().chordJsonButton);
     EXPECT_EQ (juce::JSON::parse (overlay.jsonEditor.getText())["name"].toString(), "Custom");
 
-    // An empty palette leaves one section A, made by the refresh's selection check.
+    // An empty palette leaves one empty section A, made by the refresh's selection check: the
+    // chords of the replaced list neither stay in it nor keep playing.
     overlay.jsonEditor.setText ("[]");
     overlay.applyJson();
     EXPECT_EQ (status(), "Status: Section Palette imported");
     const auto emptied = processor().getSectionChain();
     ASSERT_EQ (emptied.sections.size(), 1u);
     EXPECT_EQ (emptied.sections[0].name, "A");
+    EXPECT_EQ (emptied.sections[0].progression, "");
+    EXPECT_EQ (emptied.sections[0].scale, "Dorian") << "the edited state's other settings";
+    EXPECT_EQ (processor().getProgression(), "");
+    EXPECT_EQ (editor().progressionTextEditor.getText(), "");
     EXPECT_EQ (editor().sectionRow.sections.size(), 1u);
+    ASSERT_TRUE (compiled (processor()));
+    EXPECT_TRUE (processor().getChords().empty()) << processor().getChords().size() << " chords still play";
 
     // A follower neither opens the overlay nor takes presets.
     ASSERT_TRUE (processor().setSyncMode (InstanceSync::Mode::follower));

@@ -1,10 +1,19 @@
 // "Generate 5" in the editor: the generated sections replace the list under the next free
-// automatic names, the first is selected and compiled; a follower keeps its sections.
+// automatic names, the first is selected and compiled; a follower keeps its sections. A document
+// replaced while the editor is open puts its whole mood settings into the panel.
 
 #include "tests/editor/shell/EditorTestSupport.h"
 #include "tests/editor/support/EditorTestKit.h"
+#include "tests/processor/ProcessorTestSupport.h"
 
 using namespace velmoran::test;
+
+// Found by the test framework's printer next to the settings type.
+void PrintTo (const VelmoranEditor::MoodPanelSettings& s, std::ostream* out)
+{
+    *out << "mood " << s.moodId << ", key " << s.keyId << ", bars " << s.bars << ", options " << s.fifthOfFifth
+         << s.tritone << s.chromaticMediant << s.slashChords;
+}
 
 namespace
 {
@@ -29,6 +38,36 @@ std::vector<SectionMode::SectionData> generatedSections (std::initializer_list<c
         sections.push_back (section);
     }
     return sections;
+}
+
+using State = VelmoranProcessor::PersistentState;
+
+using MoodSettings = VelmoranEditor::MoodPanelSettings;
+
+void writeMoodSettings (VelmoranProcessor& processor, const MoodSettings& settings)
+{
+    const juce::ScopedLock lock (processor.stateLock);
+    auto& document = processor.persistentState;
+    document.moodVisible = true;
+    document.moodId = settings.moodId;
+    document.moodKeyId = settings.keyId;
+    document.moodBars = settings.bars;
+    document.moodFifthOfFifth = settings.fifthOfFifth;
+    document.moodTritone = settings.tritone;
+    document.moodChromaticMediant = settings.chromaticMediant;
+    document.moodSlashChords = settings.slashChords;
+    processor.rebuildStateTreeLocked();
+}
+
+MoodSettings shownMoodSettings (const MoodGeneratorComponent& panel)
+{
+    return {panel.moodBox.getSelectedId(),
+            panel.keyBox.getSelectedId(),
+            MoodGeneratorComponent::readBarCount (panel.barsBox.getText()),
+            panel.fifthOfFifthButton.getToggleState(),
+            panel.tritoneSubButton.getToggleState(),
+            panel.chromaticMediantButton.getToggleState(),
+            panel.slashChordsButton.getToggleState()};
 }
 
 juce::StringArray chordSymbols (const std::vector<ChordData>& chords)
@@ -165,4 +204,65 @@ TEST (EditorMood, OneUndoTakesTheGeneratedSectionsBackAndAnOpenChordEditIsClosed
     ASSERT_TRUE (editor.keyPressed (undo));
     EXPECT_EQ (namesOf (fixture.processor->getSectionChain().sections), before);
     EXPECT_EQ (fixture.processor->getSectionChain().sections[0].progression, "C Am F G");
+}
+
+TEST (EditorMood, AReplacedDocumentShowsItsWholeMoodSettingsAndTheNextChangeKeepsThem)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    installTolerantXErrorHandler();
+
+    const MoodSettings opened{2, 1, 40, false, false, false, true}; // Forest in C, 40 bars
+    const auto desertBars = AmbientGenerator().getSuggestedBars ("Desert");
+    ASSERT_NE (desertBars, opened.bars);
+
+    // Desert in E with three options on and Slash Chords off, from two kinds of stored state.
+    const auto session = []
+    {
+        VelmoranProcessor other;
+        loadDocument (other, 2);
+        writeMoodSettings (other, {4, 5, 12, true, true, true, false});
+        juce::MemoryBlock blob;
+        other.getStateInformation (blob);
+        return blob;
+    }();
+    // An earlier version's state (a preset saved by it) stores no bar count.
+    const auto earlier = makeBlob (R"(<Velmoran progression="Em C" moodVisible="1" moodId="4" moodKeyId="5" )"
+                                   R"(moodFifthOfFifth="1" moodTritone="1" moodChromaticMediant="1" )"
+                                   R"(moodSlashChords="0"/>)");
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& state;
+        int bars; // as the panel shows them: stored, or the mood's own suggestion
+    };
+    const Case cases[]{{"host session restore", session, 12}, {"earlier version's preset", earlier, desertBars}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorFixture fixture (2);
+        writeMoodSettings (*fixture.processor, opened);
+        fixture.closeEditor();
+        fixture.openEditor();
+        auto& editor = *fixture.editor;
+        auto& panel = editor.moodGenerator;
+        TestWindow window (editor);
+        ASSERT_TRUE (panel.isVisible());
+        ASSERT_EQ (shownMoodSettings (panel), opened);
+
+        fixture.processor->setStateInformation (c.state.getData(), (int)c.state.getSize());
+        const MoodSettings restored{4, 5, c.bars, true, true, true, false};
+        EXPECT_TRUE (waitUntil ([&] { return shownMoodSettings (panel) == restored; }, 2000))
+            << testing::PrintToString (shownMoodSettings (panel));
+        EXPECT_EQ (panel.moodBox.getText(), "Desert");
+        EXPECT_EQ (panel.keyBox.getText(), "E");
+
+        // The user's next change writes only itself.
+        window.settle();
+        click (panel.slashChordsButton);
+        auto expected = restored;
+        expected.slashChords = true;
+        EXPECT_EQ (editor.readMoodPanelSettings(), expected);
+    }
 }

@@ -40,6 +40,30 @@ void expectPixels (const juce::Image& image, std::span<const PixelProbe> probes)
             << probe.what;
 }
 
+juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour brightest;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto pixel = image.getPixelAt (x, y);
+                pixel.getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                brightest = pixel;
+    return brightest;
+}
+
+juce::Range<int> inkColumns (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground, int tolerance)
+{
+    juce::Range<int> ink;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (!coloursNear (image.getPixelAt (x, y), ground, tolerance))
+            {
+                ink = ink.isEmpty() ? juce::Range<int> (x, x + 1) : ink.getUnionWith (juce::Range<int> (x, x + 1));
+                break;
+            }
+    return ink;
+}
+
 juce::uint32 over (juce::uint32 background, juce::Colour paint)
 {
     return juce::Colour (background).overlaidWith (paint).getARGB();

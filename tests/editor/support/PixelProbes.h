@@ -29,4 +29,13 @@ juce::uint32 over (juce::uint32 background, juce::Colour paint);
 
 /** Channel by channel within the tolerance. */
 bool coloursNear (juce::Colour actual, juce::Colour expected, int tolerance);
+
+/** The brightest pixel of an area: on a dark ground, the colour that text is drawn in where it
+    covers whole pixels. */
+juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area);
+
+/** The columns of an area that hold a pixel off the ground colour (beyond the tolerance): where
+    ink lies, left to right; empty for none. */
+juce::Range<int> inkColumns (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground,
+                             int tolerance = 8);
 } // namespace velmoran::test
