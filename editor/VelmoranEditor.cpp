@@ -713,6 +713,8 @@ void VelmoranEditor::buildHelpAndDialogs()
 void VelmoranEditor::buildProjectOverlays()
 {
     chordJsonOverlay = std::make_unique<ChordJsonOverlay>();
+    chordJsonOverlay->assistantPages = { processor.getServiceEndpoints().chatGptAssistantUrl,
+                                         processor.getServiceEndpoints().geminiAssistantUrl };
     addChildComponent (*chordJsonOverlay);
     chordJsonOverlay->onApplyPreset = [this] (const ChordPreset& preset) { applyChordPreset (preset); };
     chordJsonOverlay->onApplyPresets = [this] (const std::vector<ChordPreset>& presets)

@@ -1,42 +1,12 @@
 #include "processor/ServiceEndpoints.h"
 
+#include "kit/services/WebAddress.h"
+
 #include <mutex>
 #include <utility>
 
-#ifndef VELMORAN_UPDATE_MANIFEST_URL
- #define VELMORAN_UPDATE_MANIFEST_URL ""
-#endif
-
-#ifndef VELMORAN_TELEMETRY_URL
- #define VELMORAN_TELEMETRY_URL ""
-#endif
-
-#ifndef VELMORAN_SUPPORT_URL
- #define VELMORAN_SUPPORT_URL ""
-#endif
-
-#ifndef VELMORAN_GUIDE_URL
- #define VELMORAN_GUIDE_URL ""
-#endif
-
-#ifndef VELMORAN_TERMS_URL
- #define VELMORAN_TERMS_URL ""
-#endif
-
-#ifndef VELMORAN_SITE_URL
- #define VELMORAN_SITE_URL ""
-#endif
-
-#ifndef VELMORAN_CONTACT_URL
- #define VELMORAN_CONTACT_URL ""
-#endif
-
-#ifndef VELMORAN_MCP_SETUP_URL
- #define VELMORAN_MCP_SETUP_URL ""
-#endif
-
-#ifndef VELMORAN_NOTICES_URL
- #define VELMORAN_NOTICES_URL ""
+#ifndef VELMORAN_MAKER_HOST
+ #define VELMORAN_MAKER_HOST ""
 #endif
 
 #ifndef VELMORAN_COMMUNITY_URL
@@ -55,20 +25,111 @@ namespace
 {
 std::mutex overrideMutex;
 std::optional<ServiceEndpoints> overridden;
+
+struct MakerPath
+{
+    juce::String ServiceEndpoints::*field;
+    const char* path;
+};
+
+constexpr MakerPath kMakerPaths[] = {
+    { &ServiceEndpoints::updateManifestUrl, "/api/updates/velmoran.json" },
+    { &ServiceEndpoints::telemetryUrl, "/api/telemetry/heartbeat" },
+    { &ServiceEndpoints::supportUrl, "/api/plugin-support" },
+    { &ServiceEndpoints::guideUrl, "/velmoran/guide/" },
+    { &ServiceEndpoints::termsUrl, "/terms/" },
+    { &ServiceEndpoints::siteUrl, "/" },
+    { &ServiceEndpoints::contactUrl, "/contact/" },
+    { &ServiceEndpoints::mcpSetupUrl, "/mcp/" },
+    { &ServiceEndpoints::noticesUrl, "/terms/#third-party-notices" },
+};
+
+bool isValidPort (const juce::String& port)
+{
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789") && port.getIntValue() >= 1
+           && port.getIntValue() <= 65535;
+}
+
+/** "host" or "host:port", the host a name or a bracketed IPv6 literal; lower case. Empty
+    when the text is anything else. */
+juce::String checkedAuthority (const juce::String& authority)
+{
+    auto host = authority;
+    juce::String port;
+
+    if (authority.startsWithChar ('['))
+    {
+        const auto close = authority.indexOfChar (']');
+        if (close < 0 || ! authority.substring (1, close).containsOnly ("0123456789abcdefABCDEF:.")
+            || close == 1)
+            return {};
+
+        host = authority.substring (0, close + 1);
+        const auto rest = authority.substring (close + 1);
+        if (rest.isNotEmpty() && ! (rest.startsWithChar (':') && isValidPort (port = rest.substring (1))))
+            return {};
+    }
+    else
+    {
+        if (const auto colon = authority.indexOfChar (':'); colon >= 0)
+        {
+            host = authority.substring (0, colon);
+            port = authority.substring (colon + 1);
+            if (! isValidPort (port))
+                return {};
+        }
+
+        if (host.isEmpty() || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-")
+            || host.startsWithChar ('.') || host.startsWithChar ('-'))
+            return {};
+    }
+
+    return (host + (port.isEmpty() ? juce::String() : ":" + port)).toLowerCase();
+}
 } // namespace
+
+juce::String ServiceEndpoints::makerOrigin (const juce::String& makerHost)
+{
+    auto text = makerHost.trim();
+    juce::String scheme = "https";
+
+    if (const auto schemeEnd = text.indexOf ("://"); schemeEnd >= 0)
+    {
+        scheme = text.substring (0, schemeEnd).toLowerCase();
+        text = text.substring (schemeEnd + 3);
+    }
+
+    // One closing slash is the origin's own; anything after the host is refused.
+    if (text.endsWithChar ('/'))
+        text = text.dropLastCharacters (1);
+
+    const auto authority = checkedAuthority (text);
+    if (authority.isEmpty())
+        return {};
+
+    const auto origin = scheme + "://" + authority;
+    const auto isLocal = tarvik::WebAddress::isLoopbackHost (tarvik::WebAddress::hostOf (origin));
+
+    if (scheme == "https" || (scheme == "http" && isLocal))
+        return origin;
+
+    return {};
+}
+
+ServiceEndpoints ServiceEndpoints::onMakerHost (const juce::String& makerHost)
+{
+    ServiceEndpoints endpoints;
+
+    if (const auto origin = makerOrigin (makerHost); origin.isNotEmpty())
+        for (const auto& [field, path] : kMakerPaths)
+            endpoints.*field = origin + path;
+
+    return endpoints;
+}
 
 ServiceEndpoints ServiceEndpoints::fromBuild()
 {
-    ServiceEndpoints endpoints;
-    endpoints.updateManifestUrl = VELMORAN_UPDATE_MANIFEST_URL;
-    endpoints.telemetryUrl = VELMORAN_TELEMETRY_URL;
-    endpoints.supportUrl = VELMORAN_SUPPORT_URL;
-    endpoints.guideUrl = VELMORAN_GUIDE_URL;
-    endpoints.termsUrl = VELMORAN_TERMS_URL;
-    endpoints.siteUrl = VELMORAN_SITE_URL;
-    endpoints.contactUrl = VELMORAN_CONTACT_URL;
-    endpoints.mcpSetupUrl = VELMORAN_MCP_SETUP_URL;
-    endpoints.noticesUrl = VELMORAN_NOTICES_URL;
+    auto endpoints = onMakerHost (VELMORAN_MAKER_HOST);
     endpoints.communityUrl = VELMORAN_COMMUNITY_URL;
     endpoints.chatGptAssistantUrl = VELMORAN_CHATGPT_ASSISTANT_URL;
     endpoints.geminiAssistantUrl = VELMORAN_GEMINI_ASSISTANT_URL;

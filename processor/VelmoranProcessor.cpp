@@ -164,13 +164,18 @@ VelmoranProcessor::~VelmoranProcessor()
     // The host deletes the instance on its own thread while the message thread may be in one
     // of our timer or asynchronous callbacks; everything the message thread uses is taken
     // down there, where no such callback can be running at the same time.
-    tarvik::callOnMessageThreadAndWait ([this] { tearDownMessageThreadUsers(); });
+    tarvik::callOnMessageThreadAndWait ([this] { tearDownMessageThreadUsers(); },
+                                        tarvik::kTeardownMessageThreadWaitMs);
 
     compileThread.stop();
 }
 
 void VelmoranProcessor::tearDownMessageThreadUsers()
 {
+    // The services' own message-thread teardown, here so that it shares this one wait.
+    telemetryClient.detachFromMessageThread();
+    updateChecker.detachFromMessageThread();
+
     mcpBridge.reset();
 
     for (auto* id : kStoreParameterIds)

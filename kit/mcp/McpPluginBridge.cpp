@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace tarvik
 {
@@ -16,6 +17,24 @@ namespace P = McpProtocol;
 namespace E = McpProtocol::Error;
 
 constexpr auto kLargestRevision = std::numeric_limits<juce::int64>::max();
+
+// How long a closing host waits for a message thread that is busy elsewhere.
+constexpr int kTeardownLockWaitMs = 1000;
+
+/** Takes the message manager's lock, giving up after timeoutMs; true when it was taken. */
+bool enterWithin (const juce::MessageManager::Lock& lock, int timeoutMs)
+{
+    juce::WaitableEvent settled;
+    std::thread watchdog ([&] {
+        if (! settled.wait (timeoutMs))
+            lock.abort();
+    });
+
+    const auto entered = lock.tryEnter();
+    settled.signal();
+    watchdog.join();
+    return entered;
+}
 
 juce::String newRandomId()
 {
@@ -157,12 +176,14 @@ McpPluginBridge::~McpPluginBridge()
 {
     // A host may destroy its plug-in away from the message thread while a tick is running
     // there; holding the message manager's lock guarantees that no tick is in progress and
-    // none can start once the timer is stopped.
+    // none can start once the timer is stopped. A message thread stuck elsewhere for longer
+    // must not hold the host up: the timer is stopped then all the same.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
-        const juce::MessageManagerLock lock;
+        const juce::MessageManager::Lock lock;
+        enterWithin (lock, kTeardownLockWaitMs);
         stopTimer();
     }
     else

@@ -87,8 +87,9 @@ public:
         instance folder is created at once, elsewhere on the first tick. */
     explicit McpPluginBridge (Config config, Clock clock = {});
 
-    /** Stops the timer and removes this instance's folder. Off the message thread it waits for
-        the message thread to be between messages, so that no tick is running meanwhile. */
+    /** Stops the timer and removes this instance's folder. Off the message thread it waits
+        (up to a second) for the message thread to be between messages, so that no tick is
+        running meanwhile. */
     ~McpPluginBridge() override;
 
     juce::String getInstanceId() const;

@@ -18,4 +18,8 @@ namespace tarvik
     runs on the calling thread instead, so a stalled message loop cannot hang a host.
 */
 void callOnMessageThreadAndWait (const std::function<void()>& function, int timeoutMs = 10000);
+
+/** How long an object being destroyed waits for a busy message thread before it takes its
+    callbacks down itself: short, because a host waits for the whole instance to go. */
+inline constexpr int kTeardownMessageThreadWaitMs = 2000;
 } // namespace tarvik

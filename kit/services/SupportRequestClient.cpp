@@ -47,7 +47,7 @@ SupportResponse judgeAnswer (const CancellableWebRequest::Response& answer)
         return response;
     }
 
-    const auto body = juce::JSON::parse (answer.body);
+    const auto body = answer.parseBody();
     const auto bodyIsObject = body.getDynamicObject() != nullptr;
     const auto status = answer.statusCode;
 

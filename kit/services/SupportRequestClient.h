@@ -45,7 +45,7 @@ public:
     struct Config
     {
         juce::String endpointUrl; // empty: every request fails without touching the network
-        int timeoutMs = 10000;    // connection time-out, and the longest silence while waiting
+        int timeoutMs = 10000;    // connection time-out; also the longest silence and the answer's time
     };
 
     explicit SupportRequestClient (Config config);

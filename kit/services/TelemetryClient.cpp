@@ -74,9 +74,17 @@ TelemetryClient::~TelemetryClient()
 {
     // The playback timer fires on the message thread; stopping it there guarantees that no
     // callback is still running when this object goes away on a host thread.
-    callOnMessageThreadAndWait ([this] { stopTimer(); });
+    if (! detached.load())
+        callOnMessageThreadAndWait ([this] { detachFromMessageThread(); }, kTeardownMessageThreadWaitMs);
+
     stopWorker (kStopTimeoutMs);
     removeListener (this);
+}
+
+void TelemetryClient::detachFromMessageThread()
+{
+    detached.store (true);
+    stopTimer();
 }
 
 bool TelemetryClient::stopWorker (int timeoutMs)

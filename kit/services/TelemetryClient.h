@@ -82,6 +82,11 @@ public:
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
 
+    /** Message thread (or any thread once that runs none of this object's callbacks): stops
+        the playback timer for good. The destructor does it unless the owner did so first,
+        together with its own message-thread teardown, so the two share one wait. */
+    void detachFromMessageThread();
+
     static juce::String getPlatformName() { return "linux"; }
     static juce::String getArchitectureName() { return "x64"; }
     static juce::String getOperatingSystemMajorVersion (const juce::String& osName);
@@ -106,6 +111,7 @@ private:
     bool sendHeartbeat (const juce::String& body);
 
     const TelemetryConfig config;
+    std::atomic<bool> detached { false };
     std::atomic<bool> runInProgress { false };
     std::atomic<bool> editorOpeningRequested { false };
     std::atomic<bool> playbackTriggered { false };

@@ -24,6 +24,12 @@ UpdateChecker::Snapshot readManifestTexts (const juce::var& object)
     UpdateChecker::Snapshot snapshot;
     snapshot.latestVersion = stringProperty (object, "latest_version");
     snapshot.downloadUrl = stringProperty (object, "download_url");
+
+    // A download address the browser may not be given is no download address: no notice
+    // offers a click that opens nothing.
+    if (! SafeOpener::isOpenableWebAddress (snapshot.downloadUrl))
+        snapshot.downloadUrl = {};
+
     snapshot.releaseNotesUrl = stringProperty (object, "release_notes_url");
     return snapshot;
 }
@@ -40,10 +46,15 @@ UpdateChecker::~UpdateChecker()
     removeListener (this);
 
     // A change message still queued would reach this object on the message thread.
-    callOnMessageThreadAndWait ([this] {
-        removeAllChangeListeners();
-        dispatchPendingMessages();
-    });
+    if (! detached.load())
+        callOnMessageThreadAndWait ([this] { detachFromMessageThread(); }, kTeardownMessageThreadWaitMs);
+}
+
+void UpdateChecker::detachFromMessageThread()
+{
+    detached.store (true);
+    removeAllChangeListeners();
+    dispatchPendingMessages();
 }
 
 bool UpdateChecker::stopWorker (int timeoutMs)
@@ -180,7 +191,7 @@ void UpdateChecker::run()
         return;
 
     // An error page is never a manifest, whatever its body holds.
-    const auto manifest = response.succeeded() ? juce::JSON::parse (response.body) : juce::var();
+    const auto manifest = response.succeeded() ? response.parseBody() : juce::var();
 
     // The framework counts a JSON array as an object too.
     if (manifest.getDynamicObject() == nullptr)

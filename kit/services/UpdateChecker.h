@@ -81,6 +81,12 @@ public:
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
 
+    /** Message thread (or any thread once that runs none of this object's callbacks): removes
+        every listener and delivers what is pending to nobody. The destructor does it unless
+        the owner did so first, together with its own message-thread teardown, so the two
+        share one wait. */
+    void detachFromMessageThread();
+
     static bool parseVersion (const juce::String& text, std::vector<int>& parts);
     static int compareVersions (const juce::String& a, const juce::String& b);
 
@@ -97,6 +103,7 @@ private:
     mutable juce::SpinLock snapshotLock;
     Snapshot snapshot;
     std::atomic<bool> started { false };
+    std::atomic<bool> detached { false };
     CancellableWebRequest request;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)

@@ -1,7 +1,7 @@
 // The editor's help, privacy and support dialogs in a real window, driven with real X input:
 // the product's texts, the AI-client bridge's instance ID and Copy ID, the usage-statistics
-// consent, the configured addresses reaching the opener, and a support request that carries
-// the editor's project.
+// consent, the configured addresses reaching the opener (the help dialog's links and the chord
+// preset overlay's assistant pages), and a support request that carries the editor's project.
 
 #include "kit/mcp/McpPluginBridge.h"
 #include "tests/editor/shell/EditorTestSupport.h"
@@ -201,6 +201,31 @@ TEST (EditorHelp, LinksOpenTheConfiguredAddressesAndEmailOpensTheSupportDialog)
     EXPECT_EQ (w.editor.supportDialog->getBounds(), juce::Rectangle<int> (0, 0, 600, 860));
     runMessagesFor (300);
     EXPECT_EQ (opener.readLines().size(), lines.size());
+}
+
+TEST (EditorHelp, TheChordAssistantButtonsOpenTheirConfiguredPages)
+{
+    VELMORAN_REQUIRE_DISPLAY();
+    StandInOpener opener;
+    ServiceEndpoints endpoints;
+    endpoints.chatGptAssistantUrl = "https://chat.example/g/velmoran-chords";
+    endpoints.geminiAssistantUrl = "https://gemini.example/gem/velmoran-chords?hl=en";
+    const ScopedServiceEndpoints addresses (endpoints);
+    EditorFixture fixture (2);
+    installTolerantXErrorHandler();
+    TestWindow window (*fixture.editor);
+    auto& overlay = *fixture.editor->chordJsonOverlay;
+
+    click (fixture.editor->chordJsonButton);
+    ASSERT_TRUE (overlay.isVisible());
+    click (overlay.chatGptButton);
+    // Each opener is a process of its own: wait for the first before starting the second.
+    ASSERT_EQ (opener.waitForLines (2).size(), 2);
+    click (overlay.geminiButton);
+
+    EXPECT_EQ (opener.waitForLines (4).joinIntoString ("|"),
+               "call 1|" + endpoints.chatGptAssistantUrl + "|call 1|" + endpoints.geminiAssistantUrl);
+    EXPECT_TRUE (overlay.isVisible());
 }
 
 TEST (EditorHelp, ASupportRequestCarriesTheEditorsProjectAndDismissingReturnsToHelp)

@@ -1,5 +1,7 @@
 #include "tests/kit/services/LoopbackHttpServer.h"
 
+#include <sys/socket.h>
+
 #include <thread>
 
 namespace velmoran::test
@@ -18,6 +20,22 @@ juce::String reasonPhrase (int status)
         case 503: return "Service Unavailable";
         default: return "Status";
     }
+}
+
+// Never raises SIGPIPE when the client has hung up; false once it has.
+bool sendAll (juce::StreamingSocket& socket, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto sent = ::send (socket.getRawSocketHandle(), data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+
+        data += sent;
+        size -= static_cast<size_t> (sent);
+    }
+
+    return true;
 }
 } // namespace
 
@@ -47,6 +65,13 @@ void LoopbackHttpServer::setResponse (Response next)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     response = std::move (next);
+    rawResponse.reset();
+}
+
+void LoopbackHttpServer::setRawResponse (RawResponse next)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    rawResponse = std::move (next);
 }
 
 int LoopbackHttpServer::requestCount() const
@@ -113,15 +138,40 @@ LoopbackHttpServer::Request LoopbackHttpServer::readRequest (juce::StreamingSock
     return request;
 }
 
-void LoopbackHttpServer::answer (juce::StreamingSocket& client, const Response& reply)
+void LoopbackHttpServer::answer (juce::StreamingSocket& client, const RawResponse& reply)
 {
-    for (auto waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 10)
-        juce::Thread::sleep (10);
+    const auto endless = ! reply.streamPiece.empty();
+    const auto& bodyBytes = reply.bytes;
+    const auto length = endless ? juce::String() : "Content-Length: " + juce::String (bodyBytes.size()) + "\r\n";
+    const auto head = "HTTP/1.1 " + juce::String (reply.status) + " " + reasonPhrase (reply.status)
+                      + "\r\nContent-Type: application/json\r\n" + length + "Connection: close\r\n\r\n";
+    const auto text = head.toStdString() + bodyBytes;
+    sendAll (client, text.data(), text.size());
+}
 
-    const auto text = "HTTP/1.1 " + juce::String (reply.status) + " " + reasonPhrase (reply.status)
-                      + "\r\nContent-Type: application/json\r\nContent-Length: "
-                      + juce::String (reply.body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + reply.body;
-    client.write (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()));
+void LoopbackHttpServer::feedStreams()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    std::erase_if (streams, [&] (Stream& stream) {
+        if (now < stream.nextAt)
+            return false;
+
+        stream.nextAt = now + static_cast<juce::uint32> (stream.intervalMs);
+
+        // A client that reads no more leaves its socket unwritable: skip it this time round.
+        if (stream.socket->waitUntilReady (false, 0) != 1)
+            return false;
+
+        if (sendAll (*stream.socket, stream.piece.data(), stream.piece.size()))
+        {
+            streamed += static_cast<juce::int64> (stream.piece.size());
+            return false;
+        }
+
+        ++abandoned;
+        return true;
+    });
 }
 
 void LoopbackHttpServer::dropClosedConnections()
@@ -141,8 +191,9 @@ void LoopbackHttpServer::run()
     while (! threadShouldExit())
     {
         dropClosedConnections();
+        feedStreams();
 
-        if (listener.waitUntilReady (true, 20) != 1)
+        if (listener.waitUntilReady (true, streams.empty() ? 20 : 1) != 1)
             continue;
 
         std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
@@ -152,16 +203,31 @@ void LoopbackHttpServer::run()
         auto request = readRequest (*client);
 
         Response reply;
+        std::optional<RawResponse> raw;
         {
             const std::lock_guard<std::mutex> lock (mutex);
             received.push_back (std::move (request));
             reply = response;
+            raw = rawResponse;
         }
 
-        if (reply.neverAnswer)
+        if (raw.has_value())
+        {
+            answer (*client, *raw);
+            if (! raw->streamPiece.empty())
+                streams.push_back ({ std::move (client), raw->streamPiece, raw->streamIntervalMs, 0 });
+        }
+        else if (reply.neverAnswer)
+        {
             heldConnections.push_back (std::move (client));
+        }
         else
-            answer (*client, reply);
+        {
+            for (auto waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 10)
+                juce::Thread::sleep (10);
+
+            answer (*client, { reply.status, reply.body.toStdString(), {}, 0 });
+        }
     }
 }
 } // namespace velmoran::test

@@ -102,14 +102,19 @@ TEST (SafeOpener, DownloadPageFromTheManifestOpensOnlyWhenItIsHttps)
 
     for (const auto* address : addresses)
     {
+        SCOPED_TRACE (address);
+        const auto https = juce::String (address).startsWith ("https://");
         const auto manifest = juce::String (R"({"latest_version": "9.0", "download_url": ")") + address + "\"}";
         velmoran::test::LoopbackHttpServer server (manifest);
         tarvik::UpdateChecker checker ({ "velmoran", "Velmoran", "1.3.4", server.url ("/m.json"), "TARVIK/Velmoran" });
 
         ASSERT_TRUE (checker.checkOnStartup());
-        velmoran::test::waitUntil ([&] { return checker.isUpdateAvailable(); }, 10000);
+        velmoran::test::waitUntil ([&] { return checker.getStatus() != tarvik::UpdateChecker::Status::checking; },
+                                   10000);
 
-        ASSERT_EQ (checker.getDownloadUrl(), address);
+        // An address the opener refuses is no download address: no notice offers a dead click.
+        EXPECT_EQ (checker.isUpdateAvailable(), https);
+        EXPECT_EQ (checker.getDownloadUrl(), https ? juce::String (address) : juce::String());
         checker.openDownloadPage();
     }
 

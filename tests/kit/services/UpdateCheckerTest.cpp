@@ -192,6 +192,8 @@ TEST (UpdateChecker, CacheRules)
         { "25 hours old, nothing newer", "127.0.0.2", 25, "1.3.4", kGet, true, Status::checking },
         { "dated in the future", "127.0.0.2", -2, "1.3.4", kGet, false, Status::idle },
         { "newer without a download address", "127.0.0.2", 1, "1.4.0", "", false, Status::idle },
+        { "newer, download address not https", "127.0.0.2", 1, "1.4.0", "http://example.invalid/get", false,
+          Status::idle },
         { "fresh, but the manifest is on 127.0.0.1", "127.0.0.1", 1, "1.3.4", kGet, true, Status::checking },
     };
 
@@ -211,6 +213,26 @@ TEST (UpdateChecker, CacheRules)
             EXPECT_TRUE (server.waitForRequests (1));
         else
             EXPECT_EQ (server.requestCount(), 0);
+    }
+}
+
+TEST (UpdateChecker, ADownloadAddressTheBrowserMayNotBeGivenIsNoDownloadAddress)
+{
+    for (const auto* address : { "http://example.invalid/get", "file:///etc/passwd", "javascript:alert(1)",
+                                  "https://example.invalid/get me", "https://" })
+    {
+        SCOPED_TRACE (address);
+        velmoran::test::ScopedTestHome home;
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("latest_version", "1.4.0");
+        object->setProperty ("download_url", address);
+        LoopbackHttpServer server (juce::JSON::toString (juce::var (object)));
+        UpdateChecker checker (configFor (server.url (kManifestPath)));
+
+        ASSERT_TRUE (checker.checkOnStartup());
+        EXPECT_EQ (waitForOutcome (checker), Status::upToDate);
+        EXPECT_EQ (checker.getDownloadUrl(), "");
+        EXPECT_EQ (store().getSection ("updates")["download_url"].toString(), "");
     }
 }
 
