@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <iterator>
+
 namespace velmoran::test
 {
 /** A progression of rich chords (each one a full voicing search for the playable voicings)
