@@ -85,7 +85,7 @@ CompiledSectionBank BankCompiler::compileBank (const BankCompileInput& document,
     else
     {
         std::tie (bank.editedSnapshot, bank.editedFeedback) =
-            SectionCompiler::compileSnapshot (edited, key, generation, previousEdited);
+            SectionCompiler::compileSnapshot (edited, key, generation, previousEdited, shouldAbandon);
     }
 
     if (abandoned())
@@ -125,12 +125,13 @@ CompiledSectionBank BankCompiler::compileBank (const BankCompileInput& document,
         // Only this very section's earlier music may stand in for unreadable text.
         const auto keepable =
             previous != nullptr ? previousSnapshotOfSameSection (*previous, names, static_cast<int> (j)) : nullptr;
-        auto [snapshot, feedback] = SectionCompiler::compileSnapshot (section, key, generation, keepable);
-        bank.sectionSnapshots.push_back (std::move (snapshot));
-        bank.sectionFeedback.push_back (std::move (feedback));
+        auto [snapshot, feedback] = SectionCompiler::compileSnapshot (section, key, generation, keepable, shouldAbandon);
 
         if (abandoned())
-            return bank;
+            return bank; // the section's compile may have given up half-way
+
+        bank.sectionSnapshots.push_back (std::move (snapshot));
+        bank.sectionFeedback.push_back (std::move (feedback));
     }
 
     bank.sectionNames = names;

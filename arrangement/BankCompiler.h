@@ -3,7 +3,6 @@
 #include "arrangement/CompiledData.h"
 #include "arrangement/SectionCompiler.h"
 
-#include <functional>
 
 /** What the bank compile needs of the document: the edited section (already built from the
     document's edited-section fields), the section list and the default duration text. */
@@ -20,9 +19,9 @@ struct BankCompileInput
 class BankCompiler
 {
 public:
-    /** Asked before and after each section compile; true abandons the bank (it is returned
-        incomplete and must never be published). */
-    using AbandonCheck = std::function<bool()>;
+    /** Asked around and inside each section compile (before every chord); true abandons the
+        bank (it is returned incomplete and must never be published). */
+    using AbandonCheck = SectionCompiler::StopCheck;
 
     static CompiledSectionBank compileBank (const BankCompileInput& document,
                                             juce::uint64 generation,

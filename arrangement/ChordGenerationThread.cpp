@@ -19,7 +19,12 @@ bool ChordGenerationThread::stop()
 {
     signalThreadShouldExit();
     wakeEvent.signal();
-    return stopThread (kStopTimeoutMs);
+
+    const auto inTime = waitForThreadToExit (kStopTimeoutMs);
+
+    // The framework's stop with a time-out kills a late thread; this one is always joined.
+    waitForThreadToExit (-1);
+    return inTime;
 }
 
 void ChordGenerationThread::run()

@@ -14,8 +14,10 @@
 
     Per wake-up it reads the generation, copies the document and compiles it against the
     published bank (reusing unchanged snapshots). A compile that a newer request has
-    overtaken is dropped and the next one starts at once, without waiting. An exit request
-    is noticed between sections as well, so stopping never has to kill the thread.
+    overtaken is dropped and the next one starts at once, without waiting. Both a newer
+    request and an exit request are noticed before every chord of a section's compile, so a
+    long progression never holds up a newer document or shut-down, and stopping always joins
+    the thread: it is never killed.
 */
 class ChordGenerationThread : public juce::Thread
 {
@@ -37,13 +39,15 @@ public:
 
     explicit ChordGenerationThread (Config config);
 
-    /** Stops the thread (2 s time-out) if it still runs. */
+    /** Stops the thread if it still runs. */
     ~ChordGenerationThread() override;
 
     /** Wakes the thread for a compile; any thread, after the document lock is released. */
     void wake();
 
-    /** Asks the thread to exit, wakes it and waits up to 2 s. True when it stopped cleanly. */
+    /** Asks the thread to exit, wakes it and waits until it has returned from run(). True
+        when that took no longer than kStopTimeoutMs; it waits on past that rather than kill
+        a thread that reads its owner and may hold the owner's lock. */
     bool stop();
 
     void run() override;

@@ -135,8 +135,12 @@ NoteList SectionCompiler::appendSubOctaveIfNeeded (NoteList notes, bool flag)
 SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::SectionData& section,
                                                           const juce::String& defaultDuration,
                                                           juce::uint64 generation,
-                                                          const CompiledSnapshotPtr& previous)
+                                                          const CompiledSnapshotPtr& previous,
+                                                          const StopCheck& shouldStop)
 {
+    const auto stopped = [&] { return shouldStop != nullptr && shouldStop(); };
+    const Result abandoned { nullptr, {} };
+
     auto snapshot = std::make_shared<CompiledSnapshot>();
     snapshot->section = section;
     snapshot->generation = generation;
@@ -147,7 +151,11 @@ SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::Sec
 
     ChordEngine bodyEngine;
     const auto parsed = bodyEngine.parseProgression (section.progression, b, settings.bodyStrategy, defaultDuration,
-                                                     settings.bassMotion);
+                                                     settings.bassMotion, shouldStop);
+
+    if (stopped())
+        return abandoned;
+
     snapshot->parsedChords = parsed;
 
     auto totalTicks = 0.0;
@@ -166,7 +174,8 @@ SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::Sec
     const auto parseWith = [&] (InversionType strategy)
     {
         ChordEngine engine;
-        return engine.parseProgression (section.progression, b, strategy, defaultDuration, settings.bassMotion);
+        return engine.parseProgression (section.progression, b, strategy, defaultDuration, settings.bassMotion,
+                                        shouldStop);
     };
 
     std::vector<ChordData> referenceParse, ownShimmerParse;
@@ -176,6 +185,9 @@ SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::Sec
 
     if (settings.shimmerStrategy != settings.bodyStrategy)
         ownShimmerParse = parseWith (settings.shimmerStrategy);
+
+    if (stopped())
+        return abandoned;
 
     const auto& reference = settings.bodyStrategy == InversionType::smooth ? parsed : referenceParse;
     const auto& shimmerParse = settings.shimmerStrategy == settings.bodyStrategy ? parsed : ownShimmerParse;
@@ -193,6 +205,9 @@ SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::Sec
 
     for (size_t i = 0; i < parsed.size(); ++i)
     {
+        if (stopped())
+            return abandoned;
+
         const auto& bodyChord = parsed[i];
         const auto& referenceChord = i < reference.size() ? reference[i] : bodyChord;
         const auto& shimmerChord = i < shimmerParse.size() ? shimmerParse[i] : bodyChord;
@@ -287,6 +302,9 @@ SectionCompiler::Result SectionCompiler::compileSnapshot (const SectionMode::Sec
 
     const auto plansShimmer =
         static_cast<int> (settings.shimmerStrategy) > static_cast<int> (InversionType::firstInversion);
+
+    if (stopped())
+        return abandoned;
 
     if (plansShimmer && ! snapshot->chords.empty())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "arrangement/CompiledData.h"
+#include "engine/ChordEngine.h"
 
 #include <utility>
 
@@ -15,15 +16,20 @@ class SectionCompiler
 {
 public:
     using Result = std::pair<CompiledSnapshotPtr, CompileFeedback>;
+    using StopCheck = ChordEngine::StopCheck;
 
     /** The section's snapshot and what to report about it. When nothing of a non-empty
         progression is recognised and a previous snapshot is given, that snapshot comes back
         (status 3) in place of a new one.
+
+        shouldStop is asked before every chord of each pass; once it says true the compile
+        gives up and returns no snapshot.
     */
     static Result compileSnapshot (const SectionMode::SectionData& section,
                                    const juce::String& defaultDuration,
                                    juce::uint64 generation,
-                                   const CompiledSnapshotPtr& previous);
+                                   const CompiledSnapshotPtr& previous,
+                                   const StopCheck& shouldStop = {});
 
     /** The list without entries outside 0..127, ascending, without duplicates. */
     static NoteList uniqueSortedNotes (NoteList notes);

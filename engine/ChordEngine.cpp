@@ -464,7 +464,8 @@ std::vector<ChordData> ChordEngine::parseProgression (const juce::String& text,
                                                       int octave,
                                                       InversionType strategy,
                                                       const juce::String& defaultDuration,
-                                                      BassMotionMode bassMotion)
+                                                      BassMotionMode bassMotion,
+                                                      const StopCheck& shouldStop)
 {
     unrecognisedTokens.clear();
     std::vector<ChordData> chords;
@@ -481,6 +482,9 @@ std::vector<ChordData> ChordEngine::parseProgression (const juce::String& text,
     {
         if (token.isEmpty())
             continue;
+
+        if (shouldStop != nullptr && shouldStop())
+            return chords;
 
         ChordData chord;
         auto chordText = token.upToFirstOccurrenceOf (":", false, false);

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -38,16 +39,25 @@ public:
     static juce::String invalidNoteNameMessage (const juce::String& name);
 
     //==============================================================================
+    /** Asked by a long piece of work between its steps; true gives it up. A progression
+        can hold many thousands of chords, each with its own voicing search, so a caller
+        that is waiting for newer input (or for shut-down) must not have to wait for the end.
+    */
+    using StopCheck = std::function<bool()>;
+
     /** Reads a whole progression into timed, voiced chords (one per non-empty token) and
         assigns bass notes. Clears and refills unrecognisedTokens.
         @param octave           octave o puts C at MIDI note 12 * o + 24
         @param defaultDuration  duration text for tokens without ":"
+        @param shouldStop       asked before each token; once it says true the parse ends at
+                                once and its result is incomplete (the caller discards it)
     */
     std::vector<ChordData> parseProgression (const juce::String& text,
                                              int octave,
                                              InversionType strategy,
                                              const juce::String& defaultDuration,
-                                             BassMotionMode bassMotion);
+                                             BassMotionMode bassMotion,
+                                             const StopCheck& shouldStop = {});
 
     /** Moves the notes by whole octaves toward octave's C when their mean is more than a
         tritone away, unless that would leave 0..127; always returns them sorted. */

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -233,18 +234,29 @@ TEST (BankCompile, UnreadableTextNeverKeepsAnotherSectionsMusic)
     expectFresh (compileShared (makeDocument ({ unreadable (a), a, b }), 4, twins), 0);
 }
 
-TEST (BankCompile, AbandonedCompileStopsBetweenSections)
+TEST (BankCompile, AbandonedCompileStopsAtOnceEvenInsideASection)
 {
     auto document = makeDocument ({});
 
     for (int i = 0; i < 8; ++i)
         document.sections.push_back (makeSection (juce::String (i), "C Am F G" + juce::String (i % 3 == 0 ? "7" : "")));
 
+    // Asked before every chord of every pass, the check turns true in the middle of a section.
+    for (const auto trueFrom : { 4, 40 })
+    {
+        auto checks = 0;
+        const auto bank = BankCompiler::compileBank (document, 1, nullptr, [&] { return ++checks >= trueFrom; });
+        EXPECT_LT (bank.sectionSnapshots.size(), document.sections.size());
+        EXPECT_EQ (bank.sectionSnapshots.size(), bank.sectionFeedback.size());
+        EXPECT_TRUE (std::none_of (bank.sectionSnapshots.begin(), bank.sectionSnapshots.end(),
+                                   [] (const auto& s) { return s == nullptr; }));
+
+        // Once true it is asked only while the compile unwinds, never again per chord.
+        EXPECT_LE (checks, trueFrom + 2) << trueFrom;
+    }
+
     auto checks = 0;
     const auto bank = BankCompiler::compileBank (document, 1, nullptr, [&] { return ++checks > 3; });
-    EXPECT_LT (bank.sectionSnapshots.size(), document.sections.size());
-    EXPECT_EQ (bank.sectionSnapshots.size(), bank.sectionFeedback.size());
-    EXPECT_EQ (checks, 4);
 
     // An abandoned bank lends nothing to the next compile.
     const auto partial = std::make_shared<const CompiledSectionBank> (bank);

@@ -1,8 +1,10 @@
 #include "arrangement/ChordGenerationThread.h"
+#include "tests/support/LongProgression.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace
@@ -287,6 +289,61 @@ TEST (ChordGenerationThread, StopsPromptlyInTheMiddleOfALongCompile)
     EXPECT_TRUE (host.thread.stop()); // false would mean the thread had to be killed
     EXPECT_FALSE (host.thread.isThreadRunning());
     EXPECT_TRUE (host.publishedGenerations().empty()); // the abandoned bank is never published
+}
+
+/** A host whose document is one edited section with a very long progression in playable
+    voicings, and whose thread has copied it and is compiling it. */
+class LongCompile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            const juce::ScopedLock lock (host.documentLock);
+            host.document.sections.clear();
+            host.document.editedSection = makeSection ("E", velmoran::test::makeLongProgression());
+            auto& edited = host.document.editedSection;
+            edited.bodyVoicing = edited.voicing = "Guitarist";
+            edited.shimmerVoicing = "Bassist";
+        }
+
+        host.afterCopy = [this] { copied.signal(); };
+        host.thread.startThread();
+        host.request();
+        ASSERT_TRUE (copied.wait (kWaitLimitMs));
+        juce::Thread::sleep (100); // well inside the first voicing pass
+    }
+
+    static double secondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    CompileHost host;
+    juce::WaitableEvent copied;
+};
+
+TEST_F (LongCompile, StopReturnsWithinASecondAndNeverKills)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (host.thread.stop()); // false: it outlived the time-out
+    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_FALSE (host.thread.isThreadRunning());
+    EXPECT_TRUE (host.publishedGenerations().empty());
+}
+
+TEST_F (LongCompile, ANewerDocumentIsPublishedWithoutWaitingForTheLongOne)
+{
+    const auto start = std::chrono::steady_clock::now();
+    host.edit ([] (BankCompileInput& d) { d.editedSection.progression = "Dm7 G7 Cmaj7"; });
+
+    const auto bank = host.waitForGeneration (2);
+    ASSERT_NE (bank, nullptr);
+    EXPECT_LT (secondsSince (start), 5.0); // the long compile alone takes tens of seconds
+    EXPECT_EQ (bank->editedSnapshot->chords.size(), 3u);
+
+    for (const auto g : host.publishedGenerations())
+        EXPECT_EQ (g, 2u); // the long compile is dropped, never published
 }
 
 TEST (ChordGenerationThread, IdleThreadStopsAndIsDestroyedCleanly)

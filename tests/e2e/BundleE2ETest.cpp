@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +63,25 @@ std::vector<std::string> lv2DevTurtleFiles()
                 files.push_back (line);
 
     return files;
+}
+// The bundle's one shared library.
+std::string bundleBinary()
+{
+    std::vector<std::string> binaries;
+    for (const auto& entry : std::filesystem::directory_iterator (VELMORAN_BUNDLE_DIR))
+        if (entry.path().extension() == ".so")
+            binaries.push_back (std::filesystem::canonical (entry.path()).string());
+
+    return binaries.size() == 1 ? binaries.front() : std::string();
+}
+
+bool isMapped (const std::string& path)
+{
+    std::ifstream maps ("/proc/self/maps");
+    for (std::string line; std::getline (maps, line);)
+        if (line.ends_with (" " + path))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -139,4 +160,43 @@ TEST (Bundle, RefusesToInstantiateWithoutTheFeaturesItRequires)
     ASSERT_TRUE (host.instantiate (44100.0, 256, error)) << error;
     host.destroy();
     EXPECT_FALSE (host.isInstantiated());
+}
+
+TEST (Bundle, BinaryExportsOnlyTheTwoLv2EntryPoints)
+{
+    const auto binary = bundleBinary();
+    ASSERT_FALSE (binary.empty());
+
+    int status = 0;
+    std::istringstream listing (runAndCapture ("nm -D --defined-only '" + binary + "'", status));
+    ASSERT_EQ (status, 0);
+
+    std::set<std::string> exported;
+    for (std::string line; std::getline (listing, line);)
+    {
+        auto name = line.substr (line.find_last_of (' ') + 1);
+        exported.insert (name.substr (0, name.find ('@')));
+    }
+
+    EXPECT_EQ (exported, (std::set<std::string> { "lv2_descriptor", "lv2ui_descriptor" }));
+}
+
+TEST (Bundle, StaysLoadedOnPurposeAfterTheHostClosesItAndLoadsAgain)
+{
+    // The framework's detached threads finish in the library after an instance is freed:
+    // the library must not be unmapped under them.
+    const auto binary = bundleBinary();
+    ASSERT_FALSE (binary.empty());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        TestHost host (VELMORAN_BUNDLE_DIR);
+        std::string error;
+        ASSERT_TRUE (host.load (kUri, error)) << error;
+        ASSERT_TRUE (host.instantiate (48000.0, 256, error)) << error;
+        host.run (256);
+        host.destroy();
+    }
+
+    EXPECT_TRUE (isMapped (binary));
 }

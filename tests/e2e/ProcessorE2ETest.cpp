@@ -1,9 +1,11 @@
 // The processor in a real LV2 host (lilv): its parameters as the bundle describes them, host
 // patch:Set messages reaching the document, the session state saved and restored through the
-// LV2 state interface, and instances loaded and unloaded while their timers run.
+// LV2 state interface, and instances loaded and unloaded while their timers run or a long
+// progression compiles.
 
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
+#include "tests/support/LongProgression.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -410,4 +412,46 @@ TEST_F (ProcessorE2ETest, LoadsAndUnloadsRepeatedlyWhileItsTimersRun)
         host.destroy();
         ASSERT_FALSE (host.isInstantiated());
     }
+}
+
+TEST_F (ProcessorE2ETest, ALongProgressionGivesWayToANewerDocumentAndToFreeingTheInstance)
+{
+    const auto saved = save();
+    const auto withProgression = [&saved] (const juce::String& progression)
+    {
+        auto root = stateRootOf (saved);
+        auto* chain = root->getChildByName ("PersistentState")->getChildByName ("Sections")->getChildByName ("SectionChain");
+        auto* section = chain->createNewChildElement ("Section");
+        section->setAttribute ("name", "A");
+        section->setAttribute ("progression", progression);
+        section->setAttribute ("voicing", "Guitarist"); // a voicing search per chord
+        section->setAttribute ("bodyVoicing", "Guitarist");
+        section->setAttribute ("shimmerVoicing", "Bassist");
+        return withStateRoot (saved, *root);
+    };
+    const auto longProgression = velmoran::test::makeLongProgression();
+    const auto longState = withProgression (longProgression);
+    const auto secondsSince = [] (std::chrono::steady_clock::time_point start)
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+
+    restore (longState);
+    const auto restored = document();
+    ASSERT_NE (restored, nullptr);
+    const auto* section = restored->getChildByName ("Sections")->getChildByName ("SectionChain")->getChildByName ("Section");
+    ASSERT_NE (section, nullptr);
+    EXPECT_EQ (section->getStringAttribute ("progression"), longProgression); // nothing cut off
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+
+    // The long compile alone takes tens of seconds; the newer document must not wait for it.
+    auto start = std::chrono::steady_clock::now();
+    restore (withProgression ("F# B E"));
+    EXPECT_TRUE (waitUntilDocumentPlays (host, 48000.0, 512));
+    EXPECT_LT (secondsSince (start), 5.0);
+
+    restore (longState);
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    start = std::chrono::steady_clock::now();
+    host.destroy();
+    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_FALSE (host.isInstantiated());
 }

@@ -3,9 +3,11 @@
 // long compile runs.
 
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/LongProgression.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 using namespace velmoran::test;
@@ -27,6 +29,33 @@ std::shared_ptr<const VelmoranProcessor::CompiledSectionBank> waitForBank (Velmo
     }
 
     return nullptr;
+}
+
+// The framework logs when a thread outlives its stop time-out and has to be killed.
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock lock (linesLock);
+        lines.add (message);
+    }
+
+    bool killedAThread() const
+    {
+        const juce::ScopedLock lock (linesLock);
+        return lines.joinIntoString ("\n").contains ("killing thread by force");
+    }
+
+    juce::CriticalSection linesLock;
+    juce::StringArray lines;
+};
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 SectionMode::SectionChain chainOf (std::initializer_list<SectionMode::SectionData> sections)
@@ -104,12 +133,7 @@ TEST (CompilePipeline, DescribeOnlyRunCompilesOnceAndStartsNoThread)
 
 TEST (CompilePipeline, UnloadingRightAfterALongDocumentArrivesStopsCleanly)
 {
-    // The framework logs when a thread outlives its stop time-out and has to be killed.
-    struct LogCapture : juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    } log;
+    LogCapture log;
 
     juce::StringArray tokens;
 
@@ -125,14 +149,70 @@ TEST (CompilePipeline, UnloadingRightAfterALongDocumentArrivesStopsCleanly)
         chain.sections.push_back (section);
     }
 
-    juce::Logger::setCurrentLogger (&log);
     {
         VelmoranProcessor processor;
         processor.setSectionChain (chain);
         juce::Thread::sleep (20); // the compile thread is now in the middle of the list
     }
-    juce::Logger::setCurrentLogger (nullptr);
     pumpMessages();
 
-    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("killing thread by force"));
+    EXPECT_FALSE (log.killedAThread());
+}
+
+TEST (CompilePipeline, ALongRestoredProgressionGivesWayToANewerDocumentAndToUnloading)
+{
+    const auto longProgression = makeLongProgression();
+    const auto blobWith = [] (const juce::String& progression)
+    {
+        VelmoranProcessor source;
+        {
+            const juce::ScopedLock lock (source.stateLock);
+            auto& state = source.persistentState;
+            state.progression = progression;
+            state.bodyVoicing = state.inversionType = 3; // Guitarist
+            state.shimmerVoicing = 5;                    // Bassist
+            source.rebuildStateTreeLocked();
+        }
+        return saveState (source);
+    };
+    const auto longBlob = blobWith (longProgression);
+    const auto shortBlob = blobWith ("Dm7 G7 Cmaj7");
+    const auto restore = [] (VelmoranProcessor& processor, const juce::MemoryBlock& blob)
+    { processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize())); };
+
+    LogCapture log;
+    auto processor = std::make_unique<VelmoranProcessor>();
+
+    restore (*processor, longBlob);
+    EXPECT_EQ (processor->copyPersistentState().progression, longProgression); // restored whole
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (processor->isCompilePending());
+
+    // A document restored during the long compile plays without waiting for it.
+    auto start = std::chrono::steady_clock::now();
+    restore (*processor, shortBlob);
+    std::shared_ptr<const VelmoranProcessor::CompiledSectionBank> bank;
+
+    for (auto waited = 0; waited < kWaitLimitMs && bank == nullptr; waited += 5)
+    {
+        if (auto current = processor->getCompiledBank(); ! processor->isCompilePending())
+            bank = current;
+        else
+            juce::Thread::sleep (5);
+    }
+
+    ASSERT_NE (bank, nullptr);
+    EXPECT_LT (secondsSince (start), 5.0); // the long compile alone takes tens of seconds
+    EXPECT_EQ (bank->editedSnapshot->section.progression, "Dm7 G7 Cmaj7");
+
+    // Unloading during the long compile joins the thread at once.
+    restore (*processor, longBlob);
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (processor->isCompilePending());
+
+    start = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT (secondsSince (start), 1.0);
+    pumpMessages();
+    EXPECT_FALSE (log.killedAThread());
 }

@@ -1,36 +1,53 @@
 #include "PluginStateText.h"
 
-#include <regex>
+#include <optional>
 
 namespace velmoran::lv2host
 {
 namespace
 {
-const std::regex& stateStringPattern()
+struct Span
 {
-    static const std::regex pattern { R"((<urn:tarvik:velmoran:StateString>\s+")([^"]*)("))" };
-    return pattern;
+    size_t start = 0, length = 0;
+};
+
+// Where the base-64 text of the state property lies. Searched by hand: the standard regex
+// recurses per character and overflows the stack on the megabytes of a long session.
+std::optional<Span> findStateString (const std::string& stateText)
+{
+    static const std::string key = "<urn:tarvik:velmoran:StateString>";
+    const auto keyAt = stateText.find (key);
+    if (keyAt == std::string::npos)
+        return std::nullopt;
+
+    const auto quote = stateText.find_first_not_of (" \t\r\n", keyAt + key.size());
+    if (quote == keyAt + key.size() || quote == std::string::npos || stateText[quote] != '"')
+        return std::nullopt;
+
+    const auto end = stateText.find ('"', quote + 1);
+    if (end == std::string::npos)
+        return std::nullopt;
+
+    return Span { quote + 1, end - quote - 1 };
 }
 } // namespace
 
 juce::MemoryBlock stateBlobOf (const std::string& stateText)
 {
-    std::smatch match;
     juce::MemoryBlock blob;
-    if (std::regex_search (stateText, match, stateStringPattern()))
-        blob.fromBase64Encoding (match[2].str());
+    if (const auto span = findStateString (stateText))
+        blob.fromBase64Encoding (stateText.substr (span->start, span->length));
     return blob;
 }
 
 std::string withStateBlob (const std::string& stateText, const juce::MemoryBlock& blob)
 {
-    std::smatch match;
-    if (! std::regex_search (stateText, match, stateStringPattern()))
+    const auto span = findStateString (stateText);
+    if (! span.has_value())
         return stateText;
 
-    const auto start = static_cast<size_t> (match.position (2));
-    return stateText.substr (0, start) + blob.toBase64Encoding().toStdString()
-           + stateText.substr (start + static_cast<size_t> (match.length (2)));
+    return stateText.substr (0, span->start) + blob.toBase64Encoding().toStdString()
+           + stateText.substr (span->start + span->length);
 }
 
 juce::MemoryBlock blobAroundXmlText (const juce::String& text)
