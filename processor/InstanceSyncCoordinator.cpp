@@ -1,5 +1,7 @@
 #include "processor/InstanceSyncCoordinator.h"
 
+#include "kit/json/UntrustedJson.h"
+
 namespace InstanceSync
 {
 namespace
@@ -100,7 +102,7 @@ LeaderFileRecord InstanceSyncCoordinator::readLeaderFile() const
     if (! settings.leaderFile.existsAsFile())
         return record;
 
-    const auto json = juce::JSON::parse (settings.leaderFile.loadFileAsString());
+    const auto json = tarvik::UntrustedJson::parse (settings.leaderFile.loadFileAsString());
     auto* object = json.getDynamicObject();
 
     if (object == nullptr || json.isArray() || static_cast<int> (object->getProperty ("schemaVersion")) != kLeaderFileSchemaVersion)

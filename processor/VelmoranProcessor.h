@@ -145,6 +145,10 @@ public:
     static juce::ValueTree makePersistentValueTree (const PersistentState& state);
     static PersistentState persistentStateFromValueTree (const juce::ValueTree& tree);
 
+    /** A base octave as every reader of stored data keeps it: 0 to 8, so that no octave
+        arithmetic downstream can overflow. */
+    static constexpr int clampBaseOctave (int octave) noexcept { return octave < 0 ? 0 : (octave > 8 ? 8 : octave); }
+
     /** Replaces the document's mirror in the parameter store's tree; the caller holds stateLock. */
     void rebuildStateTreeLocked();
 

@@ -1,5 +1,7 @@
 #include "kit/ui/SettingsStore.h"
 
+#include "kit/json/UntrustedJson.h"
+
 namespace tarvik
 {
 namespace
@@ -70,10 +72,7 @@ juce::var SettingsStore::loadSettings() const
     if (input.getStatus().failed())
         return {};
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (text, parsed).failed())
-        return {};
+    const auto parsed = tarvik::UntrustedJson::parse (text);
 
     if (isObject (parsed))
         return parsed;
