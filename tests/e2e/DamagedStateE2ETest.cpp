@@ -1,6 +1,7 @@
 // Damaged session states restored through the LV2 state interface of the real bundle: the host
 // survives each, the restore returns promptly, and a good document restored after it plays.
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/support/DamagedStateBlobs.h"
@@ -24,10 +25,12 @@ TEST (DamagedStateE2E, HostSurvivesEveryDamagedBlobAndAGoodDocumentPlaysAfterIt)
     std::string error;
     ASSERT_TRUE (host.load (kUri, error)) << error;
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock, error)) << error;
+    host.activate();
     host.run (kBlock);
 
+    // The demo's sections play; the edited progression is where the damage goes.
     const auto saved = host.saveState();
-    auto root = stateRootOf (saved);
+    auto root = stateRootOf (withDemoDocument (saved));
     ASSERT_NE (root, nullptr);
     root->getChildByName ("PersistentState")->setAttribute ("progression", "Am7:2 D9/F# G C");
     const auto good = withStateRoot (saved, *root);

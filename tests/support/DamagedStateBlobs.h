@@ -23,6 +23,6 @@ struct DamagedBlob
 juce::MemoryBlock blobAroundBytes (const std::string& xmlBytes);
 
 /** The damaged blobs made from a good state blob whose XML holds a "PersistentState" element
-    with a "progression" attribute. Bit flips use a fixed seed, so every run sees the same. */
+    with a "progression" attribute that holds a space. Bit flips use a fixed seed, so every run sees the same. */
 std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob);
 } // namespace velmoran::test
