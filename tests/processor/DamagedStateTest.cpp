@@ -89,20 +89,26 @@ TEST (DamagedState, TextThatIsNotUtf8IsADamagedBlob)
     EXPECT_TRUE (sameDocumentApartFromSyncId (state, VelmoranProcessor::PersistentState()));
 }
 
-TEST (DamagedState, ReferencesRestoreWhole)
+TEST (DamagedState, ReferencesRestoreWholeInTimeProportionalToTheirLength)
 {
-    juce::String expected;
+    constexpr int kReferences = 500000; // 3.5 MB: a parse that is quadratic in this takes minutes
+
+    juce::MemoryOutputStream expected;
     std::string references;
-    for (int i = 0; i < 160000; ++i)
+    for (int i = 0; i < kReferences; ++i)
     {
         expected << juce::String::charToString (0x2603);
         references += "&#9731;";
     }
 
-    const auto state = restored (kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\"" + references
-                                 + "\"/></VelmoranState>");
+    VelmoranProcessor processor;
+    const auto blob = blobAroundBytes (kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\""
+                                       + references + "\"/></VelmoranState>");
+    EXPECT_LT (restoreTimedMs (processor, blob), kPromptMs);
+
+    const auto state = processor.copyPersistentState();
     EXPECT_EQ (state.progression, "C F");
-    EXPECT_TRUE (state.currentScaleName == expected);
+    EXPECT_TRUE (state.currentScaleName == expected.toUTF8());
 }
 
 TEST (DamagedState, NumbersBeyondAnIntAreClampedAsSectionValuesAre)
