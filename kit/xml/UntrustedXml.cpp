@@ -386,13 +386,24 @@ private:
 
         while (position < end)
         {
+            // Markup inside text is skipped here too: stopping at it would hand the same
+            // position back to the caller, which skips it and returns here, for ever.
             if (*position == '<')
             {
-                if (! startsWith ("<!--"))
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    if (! skipPast (2, "?>"))
+                        return false;
+                }
+                else
+                {
                     break;
-
-                if (! skipPast (4, "-->"))
-                    return false;
+                }
 
                 continue;
             }

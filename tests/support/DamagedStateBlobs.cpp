@@ -106,7 +106,8 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
     add ("legacy numbers beyond an int",
          kHeader + "<Velmoran progression=\"C F G\" baseOctave=\"2147483648\" bassOctave=\"-2147483649\" inversionType=\"4294967296\"/>");
 
-    // A huge progression goes here once a long compile can be interrupted.
+    // HUGE PROGRESSION ROW: a 1.2 MB progression belongs here once a running compile can be
+    // stopped by a newer document.
 
     // Truncations and a damaged frame.
     for (const auto size : { size_t (9), size_t (12), goodBlob.getSize() / 3, goodBlob.getSize() / 2, goodBlob.getSize() - 2 })

@@ -69,6 +69,13 @@ TEST (UntrustedXml, ReadsTheOtherFormsTheFrameworkAccepts)
     EXPECT_EQ (parsed->getChildElement (2)->getText(), "line\nnext");
 }
 
+TEST (UntrustedXml, ProcessingInstructionInsideTextEndsNoLoop)
+{
+    const auto parsed = parse ("<a> <?pi x?>text<!-- c -->more</a>");
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getAllSubText(), " textmore");
+}
+
 TEST (UntrustedXml, UnreadableReferencesKeepTheRestOfTheValue)
 {
     const struct
