@@ -100,17 +100,19 @@ bool isSpace (char c)
 
 bool isAsciiNameChar (char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-           || c == ':' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
 }
 
 bool equalsIgnoringAsciiCase (std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-           && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y) {
-                  return juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (x))
-                         == juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (y));
-              });
+    return a.size() == b.size() &&
+           std::equal (a.begin(), a.end(), b.begin(),
+                       [] (char x, char y)
+                       {
+                           return juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (x)) ==
+                                  juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (y));
+                       });
 }
 
 int hexDigitValue (char c)
@@ -133,14 +135,14 @@ public:
     {
         skipSpace();
 
-        if (startsWith ("<?xml") && ! skipPast (5, "?>"))
+        if (startsWith ("<?xml") && !skipPast (5, "?>"))
             return nullptr;
 
-        if (! skipSpaceAndMarkup() || startsWith ("<!DOCTYPE") || *position != '<')
+        if (!skipSpaceAndMarkup() || startsWith ("<!DOCTYPE") || *position != '<')
             return nullptr;
 
         std::unique_ptr<juce::XmlElement> root;
-        if (! readStartTag (root))
+        if (!readStartTag (root))
             return nullptr;
 
         if (lastTagWasEmpty)
@@ -164,8 +166,8 @@ private:
 
     bool startsWith (std::string_view prefix) const
     {
-        return static_cast<size_t> (end - position) >= prefix.size()
-               && std::memcmp (position, prefix.data(), prefix.size()) == 0;
+        return static_cast<size_t> (end - position) >= prefix.size() &&
+               std::memcmp (position, prefix.data(), prefix.size()) == 0;
     }
 
     // Moves past the first `terminator` found after skipping `offset` bytes; false when there is none.
@@ -199,12 +201,12 @@ private:
 
             if (startsWith ("<!--"))
             {
-                if (! skipPast (4, "-->"))
+                if (!skipPast (4, "-->"))
                     return false;
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast (2, "?>"))
+                if (!skipPast (2, "?>"))
                     return false;
             }
             else
@@ -222,7 +224,7 @@ private:
         {
             if (static_cast<unsigned char> (*p) < 0x80)
             {
-                if (! isAsciiNameChar (*p))
+                if (!isAsciiNameChar (*p))
                     break;
 
                 ++p;
@@ -230,7 +232,7 @@ private:
             }
 
             auto character = juce::CharPointer_UTF8 (p);
-            if (! juce::CharacterFunctions::isLetterOrDigit (*character))
+            if (!juce::CharacterFunctions::isLetterOrDigit (*character))
                 break;
 
             p = (++character).getAddress();
@@ -256,8 +258,8 @@ private:
     // appends the ampersand alone when the reference cannot be read.
     void readReference (std::string& out)
     {
-        static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed { {
-            { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } } };
+        static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed{
+            {{"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}}};
 
         const auto available = static_cast<size_t> (end - position);
 
@@ -310,7 +312,7 @@ private:
         skipSpace();
 
         std::string_view tagName;
-        if (! readName (tagName))
+        if (!readName (tagName))
             return false;
 
         element = std::make_unique<juce::XmlElement> (juce::String::CharPointerType (tagName.data()),
@@ -319,7 +321,7 @@ private:
 
         for (;;)
         {
-            if (! skipSpaceAndMarkup())
+            if (!skipSpaceAndMarkup())
                 return false;
 
             if (startsWith ("/>"))
@@ -337,7 +339,7 @@ private:
             }
 
             std::string_view attributeName;
-            if (! readName (attributeName) || ++attributes > kMaximumAttributesPerElement)
+            if (!readName (attributeName) || ++attributes > kMaximumAttributesPerElement)
                 return false;
 
             skipSpace();
@@ -349,12 +351,13 @@ private:
             if (position == end || (*position != '"' && *position != '\''))
                 return false;
 
-            if (! readQuoted (*position++))
+            if (!readQuoted (*position++))
                 return false;
 
-            element->setAttribute (juce::Identifier (juce::String::CharPointerType (attributeName.data()),
-                                                     juce::String::CharPointerType (attributeName.data() + attributeName.size())),
-                                   juce::String::fromUTF8 (scratch.data(), static_cast<int> (scratch.size())));
+            element->setAttribute (
+                juce::Identifier (juce::String::CharPointerType (attributeName.data()),
+                                  juce::String::CharPointerType (attributeName.data() + attributeName.size())),
+                juce::String::fromUTF8 (scratch.data(), static_cast<int> (scratch.size())));
         }
     }
 
@@ -392,12 +395,12 @@ private:
             {
                 if (startsWith ("<!--"))
                 {
-                    if (! skipPast (4, "-->"))
+                    if (!skipPast (4, "-->"))
                         return false;
                 }
                 else if (startsWith ("<?"))
                 {
-                    if (! skipPast (2, "?>"))
+                    if (!skipPast (2, "?>"))
                         return false;
                 }
                 else
@@ -414,7 +417,7 @@ private:
             {
                 const auto before = scratch.size();
                 readReference (scratch);
-                hasContent = hasContent || scratch.size() != before + 1 || ! isSpace (scratch.back());
+                hasContent = hasContent || scratch.size() != before + 1 || !isSpace (scratch.back());
                 continue;
             }
 
@@ -426,7 +429,7 @@ private:
                 c = '\n';
             }
 
-            hasContent = hasContent || ! isSpace (c);
+            hasContent = hasContent || !isSpace (c);
             scratch.push_back (c);
         }
 
@@ -434,8 +437,8 @@ private:
             return false;
 
         if (hasContent)
-            children.push_back (std::unique_ptr<juce::XmlElement> (
-                juce::XmlElement::createTextElement (juce::String::fromUTF8 (scratch.data(), static_cast<int> (scratch.size())))));
+            children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (
+                juce::String::fromUTF8 (scratch.data(), static_cast<int> (scratch.size())))));
 
         return true;
     }
@@ -444,13 +447,13 @@ private:
     std::unique_ptr<juce::XmlElement> readContent (std::unique_ptr<juce::XmlElement> root)
     {
         std::vector<OpenElement> open;
-        open.push_back ({ std::move (root), {} });
+        open.push_back ({std::move (root), {}});
 
         for (;;)
         {
             const auto beforeSpace = position;
 
-            if (! skipSpaceAndMarkup())
+            if (!skipSpaceAndMarkup())
                 return nullptr;
 
             auto& current = open.back();
@@ -458,7 +461,7 @@ private:
             if (*position != '<')
             {
                 position = beforeSpace;
-                if (! readText (current.children))
+                if (!readText (current.children))
                     return nullptr;
 
                 continue;
@@ -466,7 +469,7 @@ private:
 
             if (startsWith ("</"))
             {
-                if (! skipPast (2, ">"))
+                if (!skipPast (2, ">"))
                     return nullptr;
 
                 // The list is singly linked: prepending from the back keeps building it linear.
@@ -486,12 +489,12 @@ private:
             if (startsWith ("<![CDATA["))
             {
                 const auto start = position + 9;
-                if (! skipPast (9, "]]>"))
+                if (!skipPast (9, "]]>"))
                     return nullptr;
 
                 const auto length = static_cast<int> (position - 3 - start);
-                current.children.push_back (
-                    std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (juce::String::fromUTF8 (start, length))));
+                current.children.push_back (std::unique_ptr<juce::XmlElement> (
+                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (start, length))));
                 continue;
             }
 
@@ -499,13 +502,13 @@ private:
                 return nullptr;
 
             std::unique_ptr<juce::XmlElement> child;
-            if (! readStartTag (child))
+            if (!readStartTag (child))
                 return nullptr;
 
             if (lastTagWasEmpty)
                 current.children.push_back (std::move (child));
             else
-                open.push_back ({ std::move (child), {} });
+                open.push_back ({std::move (child), {}});
         }
     }
 };
@@ -519,7 +522,7 @@ std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes)
     if (const auto* zero = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
         numBytes = static_cast<size_t> (zero - utf8);
 
-    if (numBytes == 0 || ! isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
+    if (numBytes == 0 || !isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
         return nullptr;
 
     return Reader (utf8, numBytes).readDocument();

@@ -21,7 +21,7 @@ constexpr double kPromptMs = 3000.0; // a bound for a hang or a quadratic parse,
 
 TEST (DamagedStateE2E, HostSurvivesEveryDamagedBlobAndAGoodDocumentPlaysAfterIt)
 {
-    TestHost host { VELMORAN_BUNDLE_DIR };
+    TestHost host{VELMORAN_BUNDLE_DIR};
     std::string error;
     ASSERT_TRUE (host.load (kUri, error)) << error;
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock, error)) << error;
@@ -41,7 +41,8 @@ TEST (DamagedStateE2E, HostSurvivesEveryDamagedBlobAndAGoodDocumentPlaysAfterIt)
 
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE (host.restoreState (withStateBlob (saved, row.blob), error)) << error;
-        const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        const auto elapsed =
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         EXPECT_LT (elapsed, kPromptMs);
         host.run (kBlock);
 

@@ -10,7 +10,7 @@ using namespace velmoran::test;
 
 namespace
 {
-constexpr double kPromptMs = 3000.0;     // a bound for a hang or a quadratic parse, with sanitizers on
+constexpr double kPromptMs = 3000.0;       // a bound for a hang or a quadratic parse, with sanitizers on
 constexpr int kCompileWaitLimitMs = 20000; // a bound for a hung compile thread
 
 const juce::String kGoodProgression = "Am7:2 D9/F# G C";
@@ -28,7 +28,7 @@ juce::MemoryBlock goodBlob()
     {
         const juce::ScopedLock lock (source.stateLock);
         source.persistentState.progression = kGoodProgression;
-        source.persistentState.sectionChain = makeChain ({ "Intro", "Verse" });
+        source.persistentState.sectionChain = makeChain ({"Intro", "Verse"});
         source.rebuildStateTreeLocked();
     }
     return saveState (source);
@@ -40,11 +40,12 @@ bool compilesItsNotes (VelmoranProcessor& processor, const juce::String& progres
     for (int waited = 0; waited < kCompileWaitLimitMs; waited += 5)
     {
         const auto bank = processor.getCompiledBank();
-        if (bank != nullptr && ! processor.isCompilePending() && bank->editedSnapshot != nullptr
-            && bank->editedSnapshot->section.progression == progression)
+        if (bank != nullptr && !processor.isCompilePending() && bank->editedSnapshot != nullptr &&
+            bank->editedSnapshot->section.progression == progression)
         {
             const auto& chords = bank->editedSnapshot->chords;
-            return ! chords.empty() && std::all_of (chords.begin(), chords.end(), [] (const auto& c) { return ! c.allNotes.empty(); });
+            return !chords.empty() &&
+                   std::all_of (chords.begin(), chords.end(), [] (const auto& c) { return !c.allNotes.empty(); });
         }
 
         juce::Thread::sleep (5);
@@ -85,7 +86,8 @@ TEST (DamagedState, EveryDamagedBlobReturnsPromptlyAndAGoodDocumentPlaysAfterIt)
 
 TEST (DamagedState, TextThatIsNotUtf8IsADamagedBlob)
 {
-    const auto state = restored (kHeader + "<VelmoranState><PersistentState progression=\"C\xa0" "F G\"/></VelmoranState>");
+    const auto state = restored (kHeader + "<VelmoranState><PersistentState progression=\"C\xa0"
+                                           "F G\"/></VelmoranState>");
     EXPECT_TRUE (sameDocumentApartFromSyncId (state, VelmoranProcessor::PersistentState()));
 }
 
@@ -102,8 +104,9 @@ TEST (DamagedState, ReferencesRestoreWholeInTimeProportionalToTheirLength)
     }
 
     VelmoranProcessor processor;
-    const auto blob = blobAroundBytes (kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\""
-                                       + references + "\"/></VelmoranState>");
+    const auto blob =
+        blobAroundBytes (kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\"" +
+                         references + "\"/></VelmoranState>");
     EXPECT_LT (restoreTimedMs (processor, blob), kPromptMs);
 
     const auto state = processor.copyPersistentState();
@@ -113,11 +116,14 @@ TEST (DamagedState, ReferencesRestoreWholeInTimeProportionalToTheirLength)
 
 TEST (DamagedState, NumbersBeyondAnIntAreClampedAsSectionValuesAre)
 {
-    const auto current = restored (kHeader + "<VelmoranState><PersistentState baseOctave=\"2147483648\" bassOctave=\"-2147483649\"/></VelmoranState>");
+    const auto current = restored (
+        kHeader +
+        "<VelmoranState><PersistentState baseOctave=\"2147483648\" bassOctave=\"-2147483649\"/></VelmoranState>");
     EXPECT_EQ (current.baseOctave, 8);
     EXPECT_EQ (current.bassOctave, -5);
 
-    const auto low = restored (kHeader + "<VelmoranState><PersistentState baseOctave=\"-2147483649\"/></VelmoranState>");
+    const auto low =
+        restored (kHeader + "<VelmoranState><PersistentState baseOctave=\"-2147483649\"/></VelmoranState>");
     EXPECT_EQ (low.baseOctave, 0);
 
     const auto legacy = restored (kHeader + "<Velmoran progression=\"C\" baseOctave=\"2147483648\"/>");
@@ -128,8 +134,8 @@ TEST (DamagedState, NumbersBeyondAnIntAreClampedAsSectionValuesAre)
 TEST (DamagedState, TooDeepALegacyPayloadKeepsTheDocumentsAttributes)
 {
     std::string payload (60000, '[');
-    const auto state = restored (kHeader + "<Velmoran progression=\"C F G\" moodId=\"5\"><SectionChain jsonPayload=\"" + payload
-                                 + "\"/></Velmoran>");
+    const auto state = restored (kHeader + "<Velmoran progression=\"C F G\" moodId=\"5\"><SectionChain jsonPayload=\"" +
+                                 payload + "\"/></Velmoran>");
     EXPECT_EQ (state.progression, "C F G");
     EXPECT_EQ (state.moodId, 5);
     EXPECT_TRUE (state.sectionChain.sections.empty());

@@ -72,7 +72,7 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
 
     std::vector<DamagedBlob> rows;
     const auto add = [&rows] (std::string name, const std::string& xml) {
-        rows.push_back ({ std::move (name), blobAroundBytes (xml) });
+        rows.push_back ({std::move (name), blobAroundBytes (xml)});
     };
 
     // Text that is not UTF-8.
@@ -82,19 +82,22 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
     add ("continuation bytes only", withAttribute (text, "progression", "\x80\xbf \x80"));
 
     // Nesting deeper than a recursive reader survives.
-    add ("100,000 nested elements", kHeader + "<VelmoranState>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + "</VelmoranState>");
+    add ("100,000 nested elements",
+         kHeader + "<VelmoranState>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + "</VelmoranState>");
     add ("100,000 unclosed elements", kHeader + "<VelmoranState>" + repeated ("<a x=\"1\">", 100000));
     add ("60,000 nested arrays in the legacy payload",
-         kHeader + "<Velmoran progression=\"C F G\"><SectionChain jsonPayload=\"" + repeated ("[", 60000) + "\"/></Velmoran>");
+         kHeader + "<Velmoran progression=\"C F G\"><SectionChain jsonPayload=\"" + repeated ("[", 60000) +
+             "\"/></Velmoran>");
     add ("60,000 nested objects in the legacy payload",
-         kHeader + "<Velmoran progression=\"C F G\"><SectionChain jsonPayload=\"" + repeated ("{&quot;a&quot;:", 60000)
-             + "\"/></Velmoran>");
+         kHeader + "<Velmoran progression=\"C F G\"><SectionChain jsonPayload=\"" +
+             repeated ("{&quot;a&quot;:", 60000) + "\"/></Velmoran>");
 
     // References that make a reader that appends one character at a time quadratic.
     add ("160,000 character references", withAttribute (text, "progression", repeated ("&#9731;", 160000)));
     add ("10 MB of character references", withAttribute (text, "currentScaleName", repeated ("&#9731;", 1500000)));
     add ("10 MB of entity references", withAttribute (text, "currentRootKey", repeated ("&amp;", 2000000)));
-    add ("references to no character", withAttribute (text, "progression", "&#0;&#xD800;&#99999999999;&#x110000;&#;&bogus;&"));
+    add ("references to no character",
+         withAttribute (text, "progression", "&#0;&#xD800;&#99999999999;&#x110000;&#;&bogus;&"));
 
     // Numbers beyond an int.
     auto huge = withAttribute (text, "baseOctave", "2147483648");
@@ -103,19 +106,20 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
     huge = withAttribute (huge, "selectedSectionViewIndex", "2147483647");
     huge = withAttribute (huge, "outputLayerMode", "-9223372036854775809");
     add ("numbers beyond an int", huge);
-    add ("legacy numbers beyond an int",
-         kHeader + "<Velmoran progression=\"C F G\" baseOctave=\"2147483648\" bassOctave=\"-2147483649\" inversionType=\"4294967296\"/>");
+    add ("legacy numbers beyond an int", kHeader + "<Velmoran progression=\"C F G\" baseOctave=\"2147483648\" "
+                                                   "bassOctave=\"-2147483649\" inversionType=\"4294967296\"/>");
 
     // HUGE PROGRESSION ROW: a 1.2 MB progression belongs here once a running compile can be
     // stopped by a newer document.
 
     // Truncations and a damaged frame.
-    for (const auto size : { size_t (9), size_t (12), goodBlob.getSize() / 3, goodBlob.getSize() / 2, goodBlob.getSize() - 2 })
-        rows.push_back ({ "truncated to " + std::to_string (size) + " bytes", juce::MemoryBlock (bytes, size) });
+    for (const auto size :
+         {size_t (9), size_t (12), goodBlob.getSize() / 3, goodBlob.getSize() / 2, goodBlob.getSize() - 2})
+        rows.push_back ({"truncated to " + std::to_string (size) + " bytes", juce::MemoryBlock (bytes, size)});
 
     auto longLength = goodBlob;
     static_cast<juce::uint8*> (longLength.getData())[7] = 0x7f;
-    rows.push_back ({ "length field beyond the data", longLength });
+    rows.push_back ({"length field beyond the data", longLength});
 
     // Flipped bits anywhere in a good blob.
     std::mt19937 random (kBitFlipSeed);
@@ -131,7 +135,7 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
             data[bit / 8] ^= static_cast<juce::uint8> (1u << (bit % 8));
         }
 
-        rows.push_back ({ "bit flips #" + std::to_string (i), flipped });
+        rows.push_back ({"bit flips #" + std::to_string (i), flipped});
     }
 
     return rows;

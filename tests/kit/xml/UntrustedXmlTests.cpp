@@ -41,7 +41,7 @@ TEST (UntrustedXml, ReadsWhatTheFrameworkWritesAsTheFrameworkReadsIt)
 {
     const auto document = richDocument();
 
-    for (const auto singleLine : { true, false })
+    for (const auto singleLine : {true, false})
     {
         const auto format = singleLine ? juce::XmlElement::TextFormat().singleLine() : juce::XmlElement::TextFormat();
         const auto text = document.toString (format).toStdString();
@@ -58,8 +58,9 @@ TEST (UntrustedXml, ReadsWhatTheFrameworkWritesAsTheFrameworkReadsIt)
 
 TEST (UntrustedXml, ReadsTheOtherFormsTheFrameworkAccepts)
 {
-    const auto parsed = parse ("<!-- before --> <?pi x?>\r\n<a   x = 'single \"q\"'  y=\"&AMP;&#x41;&#66;\" ><!-- c --><![CDATA[<raw>&amp;]]>"
-                               "<b/>line\r\nnext</anyname> trailing garbage is ignored");
+    const auto parsed = parse (
+        "<!-- before --> <?pi x?>\r\n<a   x = 'single \"q\"'  y=\"&AMP;&#x41;&#66;\" ><!-- c --><![CDATA[<raw>&amp;]]>"
+        "<b/>line\r\nnext</anyname> trailing garbage is ignored");
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getStringAttribute ("x"), "single \"q\"");
     EXPECT_EQ (parsed->getStringAttribute ("y"), "&AB");
@@ -82,15 +83,15 @@ TEST (UntrustedXml, UnreadableReferencesKeepTheRestOfTheValue)
     {
         const char* value;
         const char* expected;
-    } cases[] {
-        { "&#0;", "\xef\xbf\xbd" },                    // names no character
-        { "&#xD800;", "\xef\xbf\xbd" },                // a surrogate
-        { "&#x110000;&#99999999999;", "\xef\xbf\xbd\xef\xbf\xbd" }, // beyond Unicode
-        { "&#;", "&#;" },                              // no digits: kept as written
-        { "&#x123456789;", "&#x123456789;" },          // too many digits
-        { "&#12a;", "&#12a;" },
-        { "&bogus; &", "&bogus; &" },
-        { "&#9731", "&#9731" },                        // no semicolon
+    } cases[]{
+        {"&#0;", "\xef\xbf\xbd"},                                 // names no character
+        {"&#xD800;", "\xef\xbf\xbd"},                             // a surrogate
+        {"&#x110000;&#99999999999;", "\xef\xbf\xbd\xef\xbf\xbd"}, // beyond Unicode
+        {"&#;", "&#;"},                                           // no digits: kept as written
+        {"&#x123456789;", "&#x123456789;"},                       // too many digits
+        {"&#12a;", "&#12a;"},
+        {"&bogus; &", "&bogus; &"},
+        {"&#9731", "&#9731"}, // no semicolon
     };
 
     for (const auto& c : cases)
@@ -110,25 +111,26 @@ TEST (UntrustedXml, RefusesDamagedText)
     {
         const char* description;
         std::string text;
-    } cases[] {
-        { "stray continuation byte", "<a v=\"C\xa0" "F\"/>" },
-        { "lead byte at the end", "<a v=\"C\"/>\xe2" },
-        { "overlong form", "<a v=\"\xc0\xaf\"/>" },
-        { "encoded surrogate", "<a v=\"\xed\xa0\x80\"/>" },
-        { "beyond Unicode", "<a v=\"\xf4\x90\x80\x80\"/>" },
-        { "too deep", deep (UntrustedXml::kMaximumDepth + 1) },
-        { "far too deep", deep (100000) },
-        { "unclosed", "<a><b>" },
-        { "unterminated attribute", "<a v=\"x/>" },
-        { "unterminated comment", "<a><!-- </a>" },
-        { "unterminated CDATA", "<a><![CDATA[ </a>" },
-        { "attribute without a value", "<a v/>" },
-        { "attribute without quotes", "<a v=1/>" },
-        { "no tag name", "< />" },
-        { "document type", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>" },
-        { "empty", "" },
-        { "only white space", "  \n" },
-        { "too many attributes", "<a " + repeated ("x=\"1\" ", UntrustedXml::kMaximumAttributesPerElement + 1) + "/>" },
+    } cases[]{
+        {"stray continuation byte", "<a v=\"C\xa0"
+                                    "F\"/>"},
+        {"lead byte at the end", "<a v=\"C\"/>\xe2"},
+        {"overlong form", "<a v=\"\xc0\xaf\"/>"},
+        {"encoded surrogate", "<a v=\"\xed\xa0\x80\"/>"},
+        {"beyond Unicode", "<a v=\"\xf4\x90\x80\x80\"/>"},
+        {"too deep", deep (UntrustedXml::kMaximumDepth + 1)},
+        {"far too deep", deep (100000)},
+        {"unclosed", "<a><b>"},
+        {"unterminated attribute", "<a v=\"x/>"},
+        {"unterminated comment", "<a><!-- </a>"},
+        {"unterminated CDATA", "<a><![CDATA[ </a>"},
+        {"attribute without a value", "<a v/>"},
+        {"attribute without quotes", "<a v=1/>"},
+        {"no tag name", "< />"},
+        {"document type", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"empty", ""},
+        {"only white space", "  \n"},
+        {"too many attributes", "<a " + repeated ("x=\"1\" ", UntrustedXml::kMaximumAttributesPerElement + 1) + "/>"},
     };
 
     for (const auto& c : cases)
@@ -163,7 +165,7 @@ TEST (UntrustedXml, TextEndsAtItsFirstZeroByte)
 
 TEST (UntrustedXml, TenMegabytesOfReferencesReadInTimeProportionalToTheirLength)
 {
-    for (const auto& piece : { std::string ("&#9731;"), std::string ("&amp;"), std::string ("a&lt;") })
+    for (const auto& piece : {std::string ("&#9731;"), std::string ("&amp;"), std::string ("a&lt;")})
     {
         SCOPED_TRACE (piece);
         const auto count = 10'000'000 / static_cast<int> (piece.size());
