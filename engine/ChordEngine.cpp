@@ -1,6 +1,7 @@
 #include "engine/ChordEngine.h"
 
 #include "engine/BassMotion.h"
+#include "engine/Utf8Text.h"
 #include "engine/Voicings.h"
 
 #include <algorithm>
@@ -470,7 +471,7 @@ std::vector<ChordData> ChordEngine::parseProgression (const juce::String& text,
     unrecognisedTokens.clear();
     std::vector<ChordData> chords;
 
-    const auto trimmed = text.trim();
+    const auto trimmed = Utf8Text::repaired (text).trim();
 
     if (trimmed.isEmpty())
         return chords;

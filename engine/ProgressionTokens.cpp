@@ -1,6 +1,7 @@
 #include "engine/ProgressionTokens.h"
 
 #include "engine/ChordQualityAliases.h"
+#include "engine/Utf8Text.h"
 
 #include <array>
 
@@ -112,7 +113,7 @@ std::vector<EditableProgressionToken> parseProgressionTokens (const juce::String
 {
     std::vector<EditableProgressionToken> tokens;
 
-    for (const auto& piece : juce::StringArray::fromTokens (text.trim(), " ", {}))
+    for (const auto& piece : juce::StringArray::fromTokens (Utf8Text::repaired (text).trim(), " ", {}))
         if (piece.trim().isNotEmpty())
             tokens.push_back (parseProgressionToken (piece));
 

@@ -1,5 +1,7 @@
 #include "processor/InstanceSyncCoordinator.h"
 
+#include "kit/json/UntrustedJson.h"
+
 namespace InstanceSync
 {
 namespace
@@ -100,7 +102,12 @@ LeaderFileRecord InstanceSyncCoordinator::readLeaderFile() const
     if (! settings.leaderFile.existsAsFile())
         return record;
 
-    const auto json = juce::JSON::parse (settings.leaderFile.loadFileAsString());
+    // Raw bytes, so that text that is not UTF-8 counts as damaged rather than as another encoding.
+    juce::MemoryBlock data;
+    if (! settings.leaderFile.loadFileAsData (data))
+        return record;
+
+    const auto json = tarvik::UntrustedJson::parse (static_cast<const char*> (data.getData()), data.getSize());
     auto* object = json.getDynamicObject();
 
     if (object == nullptr || json.isArray() || static_cast<int> (object->getProperty ("schemaVersion")) != kLeaderFileSchemaVersion)

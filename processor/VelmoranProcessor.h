@@ -145,6 +145,12 @@ public:
     static juce::ValueTree makePersistentValueTree (const PersistentState& state);
     static PersistentState persistentStateFromValueTree (const juce::ValueTree& tree);
 
+    /** A base octave as every reader of stored data keeps it, so that no octave arithmetic
+        downstream can overflow. */
+    static constexpr int kMinBaseOctave = 0;
+    static constexpr int kMaxBaseOctave = 8;
+    static int clampBaseOctave (int octave) noexcept { return juce::jlimit (kMinBaseOctave, kMaxBaseOctave, octave); }
+
     /** Replaces the document's mirror in the parameter store's tree; the caller holds stateLock. */
     void rebuildStateTreeLocked();
 

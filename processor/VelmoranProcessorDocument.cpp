@@ -11,8 +11,6 @@ namespace
 {
 constexpr int kMinLayerOctave = -5;
 constexpr int kMaxLayerOctave = 5;
-constexpr int kMinBaseOctave = 0;
-constexpr int kMaxBaseOctave = 8;
 
 juce::String readText (const juce::ValueTree& tree, const char* key, const juce::String& fallback)
 {
@@ -85,8 +83,7 @@ SectionMode::SectionData sectionFromNode (const juce::ValueTree& node)
     section.shimmerVoicing = readText (node, "shimmerVoicing", section.voicing);
     section.voicing = section.bodyVoicing;
     section.bassMotion = readText (node, "bassMotion", section.bassMotion);
-    section.baseOctave =
-        juce::jlimit (kMinBaseOctave, kMaxBaseOctave, readInt (node, "baseOctave", section.baseOctave));
+    section.baseOctave = VelmoranProcessor::clampBaseOctave (readInt (node, "baseOctave", section.baseOctave));
 
     section.arrangeBassLegato = readBool (node, "arrangeBassLegato", section.arrangeBassLegato);
     section.arrangeBodyLegato = readBool (node, "arrangeBodyLegato", section.arrangeBodyLegato);
@@ -199,7 +196,7 @@ VelmoranProcessor::PersistentState VelmoranProcessor::persistentStateFromValueTr
     state.inversionType = state.bodyVoicing;
 
     state.bassMotion = readInt (tree, "bassMotion", state.bassMotion);
-    state.baseOctave = readInt (tree, "baseOctave", state.baseOctave);
+    state.baseOctave = clampBaseOctave (readInt (tree, "baseOctave", state.baseOctave));
     state.defaultDuration = readText (tree, "defaultDuration", state.defaultDuration);
     state.locked = readBool (tree, "locked", state.locked);
 
@@ -322,7 +319,7 @@ void VelmoranProcessor::applySectionToState (PersistentState& state, const Secti
 
     const auto motion = indexOfNameIgnoringCase (kBassMotionNames, section.bassMotion);
     state.bassMotion = motion >= 0 ? motion : kBalancedBassMotionIndex;
-    state.baseOctave = juce::jlimit (kMinBaseOctave, kMaxBaseOctave, section.baseOctave);
+    state.baseOctave = clampBaseOctave (section.baseOctave);
 
     state.bassLegato = section.arrangeBassLegato;
     state.bodyLegato = section.arrangeBodyLegato;

@@ -8,12 +8,15 @@
 #include "processor/StoredNumbers.h"
 #include "processor/VelmoranSectionParameter.h"
 
+#include "kit/json/UntrustedJson.h"
+#include "kit/xml/UntrustedXml.h"
+
 namespace
 {
 constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" read as a little-endian word
 
 // The XML inside a state blob, or nothing when the blob is too short, has the wrong magic,
-// a length that is not positive, or text that is not XML.
+// a length that is not positive, or text that is not valid UTF-8 or not XML.
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
@@ -27,7 +30,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
 
     // A length beyond the data reads only the bytes that are present.
     const auto available = static_cast<size_t> (juce::jmin (length, sizeInBytes - 8));
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (available)));
+    return tarvik::UntrustedXml::parse (bytes + 8, available);
 }
 
 int intAttribute (const juce::XmlElement& root, const char* name, int fallback)
@@ -42,7 +45,7 @@ std::vector<SectionMode::SectionData> legacySections (const juce::XmlElement& ro
     if (chain == nullptr)
         return {};
 
-    const auto payload = juce::JSON::parse (chain->getStringAttribute ("jsonPayload"));
+    const auto payload = tarvik::UntrustedJson::parse (chain->getStringAttribute ("jsonPayload"));
     const auto* list = payload.isObject() ? payload["sections"].getArray() : nullptr;
     if (list == nullptr)
         return {};
@@ -154,7 +157,7 @@ void VelmoranProcessor::restoreLegacyState (const juce::XmlElement& root, bool k
             state.bassMotion = motion;
     }
 
-    state.baseOctave = intAttribute (root, "baseOctave", 3);
+    state.baseOctave = clampBaseOctave (intAttribute (root, "baseOctave", 3));
     state.defaultDuration = root.getStringAttribute ("defaultDuration", "1");
     state.locked = root.getBoolAttribute ("locked", false);
     state.moodVisible = root.getBoolAttribute ("moodVisible", false);

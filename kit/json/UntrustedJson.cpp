@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -228,7 +229,9 @@ bool parseValue (const char* utf8, size_t numBytes, juce::var& result)
 
 juce::var parse (const juce::String& text)
 {
-    return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // Counted by bytes: the framework's count steps by characters and runs past the end of
+    // text that is not UTF-8.
+    return parse (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
 }
 
 } // namespace tarvik::UntrustedJson

@@ -1,5 +1,9 @@
 #include "kit/ui/SettingsStore.h"
 
+#include "kit/json/UntrustedJson.h"
+
+#include <algorithm>
+
 namespace tarvik
 {
 namespace
@@ -65,21 +69,22 @@ juce::var SettingsStore::loadSettings() const
     if (!input.openedOk())
         return {};
 
-    const auto text = input.readEntireStreamAsString();
+    // Raw bytes: the framework's text reading would take bytes that are not UTF-8 as another
+    // encoding instead of reporting the file as damaged.
+    juce::MemoryBlock data;
+    input.readIntoMemoryBlock (data);
 
     if (input.getStatus().failed())
         return {};
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (text, parsed).failed())
-        return {};
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto parsed = tarvik::UntrustedJson::parse (bytes, data.getSize());
 
     if (isObject (parsed))
         return parsed;
 
     // An empty file holds nothing that a save could lose.
-    if (text.trim().isEmpty())
+    if (std::all_of (bytes, bytes + data.getSize(), [] (char c) { return juce::CharacterFunctions::isWhitespace (c); }))
         return newObject();
 
     return {};

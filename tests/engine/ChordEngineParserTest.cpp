@@ -1,8 +1,11 @@
 #include "engine/ChordEngine.h"
+#include "engine/ProgressionTokens.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -340,6 +343,41 @@ TEST (ChordEngineParser, GeneratedTextNeverBreaksTheParser)
                 for (const auto note : engine.getArrangementNotesForChord (chord, layer, 3, true, false, true, true))
                     EXPECT_TRUE (note >= 0 && note <= 127) << text;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// A string built from raw bytes keeps bytes that are not UTF-8; the parser reads each such
+// byte as U+FFFD instead of letting the framework's character stepping run off the text.
+TEST (ChordEngineParser, BytesThatAreNotUtf8ReadAsReplacementCharacters)
+{
+    const struct
+    {
+        const char* bytes;
+        int recognised;
+        const char* firstUnrecognised;
+    } cases[] {
+        { "C\xa0" "F G", 1, "C\xef\xbf\xbd" "F" },
+        { "Am G\xf0", 1, "G\xef\xbf\xbd" },
+        { "\xe2", 0, "\xef\xbf\xbd" },
+        { "\xa0 C \xa0", 1, "\xef\xbf\xbd" },
+        { "F \xc3", 1, "\xef\xbf\xbd" },
+        { "\xf0\x9f G \x80\x80\x80\x80 \xff\xfe", 1, "\xef\xbf\xbd\xef\xbf\xbd" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bytes);
+        const auto text = juce::String::fromUTF8 (c.bytes, static_cast<int> (std::strlen (c.bytes)));
+        const auto parsed = parse (text);
+
+        EXPECT_EQ (std::count_if (parsed.chords.begin(), parsed.chords.end(), [] (const auto& chord) { return chord.recognised; }),
+                   c.recognised);
+        ASSERT_FALSE (parsed.unrecognised.isEmpty());
+        EXPECT_EQ (parsed.unrecognised[0], juce::String (juce::CharPointer_UTF8 (c.firstUnrecognised)));
+        EXPECT_EQ (parseProgressionTokens (text).size(), parsed.chords.size());
     }
 }
 } // namespace

@@ -212,7 +212,7 @@ TEST (DocumentTree, ReaderClampsAndMigratesOlderKeys)
               EXPECT_EQ (s.syncMode, 0);
               EXPECT_EQ (s.bassOctave, 5);
               EXPECT_EQ (s.shimmerOctave, -5);
-              EXPECT_EQ (s.baseOctave, 12);
+              EXPECT_EQ (s.baseOctave, 8);
           } },
         { "a section's base octave is clamped to 0..8",
           withSections (node ({}), { sectionNode ({ { "baseOctave", 12 }, { "bassOctave", -9 } }) }),

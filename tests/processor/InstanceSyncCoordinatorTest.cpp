@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace velmoran::test;
 using InstanceSync::InstanceSyncCoordinator;
@@ -166,6 +167,9 @@ TEST_F (InstanceSyncCoordinatorTest, UnusableLeaderFilesCountAsNoLeader)
         { "schema 2", R"({"schemaVersion":2,"leaderId":"x:1","updatedAtMs":1,"leaseUntilMs":9999999999999,"payload":{}})" },
         { "no leader id", R"({"schemaVersion":1,"updatedAtMs":1,"leaseUntilMs":9999999999999,"payload":{}})" },
         { "payload not an object", R"({"schemaVersion":1,"leaderId":"x:1","updatedAtMs":1,"leaseUntilMs":9999999999999,"payload":[]})" },
+        { "100,000 nested levels",
+          R"({"schemaVersion":1,"leaderId":"x:1","updatedAtMs":1,"leaseUntilMs":9999999999999,"payload":{"a":)"
+              + juce::String::repeatedString ("[", 100000) },
     };
 
     auto instance = make ("doc-a:lead-a");
@@ -179,6 +183,11 @@ TEST_F (InstanceSyncCoordinatorTest, UnusableLeaderFilesCountAsNoLeader)
         instance->coordinator.pollFollower();
         EXPECT_TRUE (instance->applied.empty()) << description;
     }
+
+    // Text that is not UTF-8, as raw bytes.
+    const std::string notUtf8 = "{\"schemaVersion\":1,\"leaderId\":\"x\xe2:1\",\"updatedAtMs\":1,\"leaseUntilMs\":9999999999999,\"payload\":{}}";
+    leaderFile.replaceWithData (notUtf8.data(), notUtf8.size());
+    EXPECT_FALSE (instance->coordinator.readLeaderFile().valid);
 
     // The schema version and the times are read with the framework's conversions.
     leaderFile.replaceWithText (R"({"schemaVersion":"1","leaderId":"x:1","updatedAtMs":"5","leaseUntilMs":9999999999999,"payload":{}})");

@@ -1,5 +1,7 @@
 #include "PluginStateText.h"
 
+#include "kit/xml/UntrustedXml.h"
+
 #include <optional>
 
 namespace velmoran::lv2host
@@ -68,8 +70,7 @@ std::unique_ptr<juce::XmlElement> stateRootOf (const std::string& stateText)
     if (blob.getSize() <= 9)
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
-                                                   static_cast<int> (blob.getSize() - 9)));
+    return tarvik::UntrustedXml::parse (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
 }
 
 std::string withStateRoot (const std::string& stateText, const juce::XmlElement& root)

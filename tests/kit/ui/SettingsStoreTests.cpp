@@ -193,15 +193,23 @@ TEST_F (SettingsStoreTest, EmptyStoreNameNeverTouchesAFile)
 // section: replacing it would erase every other section (consent, scale, export folders).
 TEST_F (SettingsStoreTest, UnusableFileIsNeverOverwritten)
 {
-    const char* const unusable[] = {
+    std::string deepObject = R"({"ui": {"scale": 2.0}, "deep": )";
+    for (int i = 0; i < 100000; ++i)
+        deepObject += R"({"a": )";
+
+    const std::string unusable[] = {
         "not json", R"({"telemetry": {"telemetry_enabled": true}, "ui": )", R"([{"ui": {"scale": 2.0}}])", R"("text")",
         "42",
+        // Nesting deeper than a recursive parser survives, and text that is not UTF-8.
+        R"({"ui": {"scale": 2.0}, "deep": )" + std::string (100000, '['), deepObject,
+        "{\"ui\": {\"scale\": 2.0, \"name\": \"\xff\xfe\"}}",
     };
 
-    for (const auto* text : unusable)
+    for (const auto& text : unusable)
     {
-        SCOPED_TRACE (text);
-        writeFile (text);
+        SCOPED_TRACE (text.substr (0, 60));
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
         createSupersededFiles();
 
         EXPECT_TRUE (store.getSection ("ui").isVoid());

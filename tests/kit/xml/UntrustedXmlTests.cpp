@@ -1,0 +1,183 @@
+#include "kit/xml/UntrustedXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using namespace tarvik;
+
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return UntrustedXml::parse (text.data(), text.size());
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// A document with every kind of content the framework writes or reads: nested elements,
+// attributes that need escaping, non-ASCII text, text children, CDATA and comments.
+juce::XmlElement richDocument()
+{
+    juce::XmlElement root ("VelmoranState");
+    root.setAttribute ("plain", "C F G");
+    root.setAttribute ("escaped", "a&b<c>d\"e'f\r\ng\th");
+    root.setAttribute ("unicode", juce::CharPointer_UTF8 ("\xe2\x98\x83 caf\xc3\xa9 \xf0\x9f\x8e\xb9"));
+    auto* child = root.createNewChildElement ("PersistentState");
+    child->setAttribute ("empty", "");
+    child->createNewChildElement ("Section")->setAttribute ("name", "Intro");
+    child->addTextElement ("some <text> & more");
+    root.createNewChildElement ("Sections");
+    return root;
+}
+
+TEST (UntrustedXml, ReadsWhatTheFrameworkWritesAsTheFrameworkReadsIt)
+{
+    const auto document = richDocument();
+
+    for (const auto singleLine : {true, false})
+    {
+        const auto format = singleLine ? juce::XmlElement::TextFormat().singleLine() : juce::XmlElement::TextFormat();
+        const auto text = document.toString (format).toStdString();
+        const auto ours = parse (text);
+        const auto theirs = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+
+        ASSERT_NE (ours, nullptr);
+        ASSERT_NE (theirs, nullptr);
+        EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false));
+        if (singleLine)
+            EXPECT_TRUE (ours->isEquivalentTo (&document, false));
+    }
+}
+
+TEST (UntrustedXml, ReadsTheOtherFormsTheFrameworkAccepts)
+{
+    const auto parsed = parse (
+        "<!-- before --> <?pi x?>\r\n<a   x = 'single \"q\"'  y=\"&AMP;&#x41;&#66;\" ><!-- c --><![CDATA[<raw>&amp;]]>"
+        "<b/>line\r\nnext</anyname> trailing garbage is ignored");
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("x"), "single \"q\"");
+    EXPECT_EQ (parsed->getStringAttribute ("y"), "&AB");
+    ASSERT_EQ (parsed->getNumChildElements(), 3);
+    EXPECT_EQ (parsed->getChildElement (0)->getText(), "<raw>&amp;");
+    EXPECT_EQ (parsed->getChildElement (1)->getTagName(), "b");
+    EXPECT_EQ (parsed->getChildElement (2)->getText(), "line\nnext");
+}
+
+TEST (UntrustedXml, ProcessingInstructionInsideTextEndsNoLoop)
+{
+    const auto parsed = parse ("<a> <?pi x?>text<!-- c -->more</a>");
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getAllSubText(), " textmore");
+}
+
+TEST (UntrustedXml, UnreadableReferencesKeepTheRestOfTheValue)
+{
+    const struct
+    {
+        const char* value;
+        const char* expected;
+    } cases[]{
+        {"&#0;", "\xef\xbf\xbd"},                                 // names no character
+        {"&#xD800;", "\xef\xbf\xbd"},                             // a surrogate
+        {"&#x110000;&#99999999999;", "\xef\xbf\xbd\xef\xbf\xbd"}, // beyond Unicode
+        {"&#;", "&#;"},                                           // no digits: kept as written
+        {"&#x123456789;", "&#x123456789;"},                       // too many digits
+        {"&#12a;", "&#12a;"},
+        {"&bogus; &", "&bogus; &"},
+        {"&#9731", "&#9731"}, // no semicolon
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto parsed = parse (std::string ("<a v=\"") + c.value + "\"/>");
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_EQ (parsed->getStringAttribute ("v"), juce::String (juce::CharPointer_UTF8 (c.expected)));
+    }
+}
+
+TEST (UntrustedXml, RefusesDamagedText)
+{
+    const auto deep = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+
+    const struct
+    {
+        const char* description;
+        std::string text;
+    } cases[]{
+        {"stray continuation byte", "<a v=\"C\xa0"
+                                    "F\"/>"},
+        {"lead byte at the end", "<a v=\"C\"/>\xe2"},
+        {"overlong form", "<a v=\"\xc0\xaf\"/>"},
+        {"encoded surrogate", "<a v=\"\xed\xa0\x80\"/>"},
+        {"beyond Unicode", "<a v=\"\xf4\x90\x80\x80\"/>"},
+        {"too deep", deep (UntrustedXml::kMaximumDepth + 1)},
+        {"far too deep", deep (100000)},
+        {"unclosed", "<a><b>"},
+        {"unterminated attribute", "<a v=\"x/>"},
+        {"unterminated comment", "<a><!-- </a>"},
+        {"unterminated CDATA", "<a><![CDATA[ </a>"},
+        {"attribute without a value", "<a v/>"},
+        {"attribute without quotes", "<a v=1/>"},
+        {"no tag name", "< />"},
+        {"document type", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"empty", ""},
+        {"only white space", "  \n"},
+        {"too many attributes", "<a " + repeated ("x=\"1\" ", UntrustedXml::kMaximumAttributesPerElement + 1) + "/>"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        EXPECT_EQ (parse (c.text), nullptr);
+    }
+
+    EXPECT_NE (parse (deep (UntrustedXml::kMaximumDepth)), nullptr);
+}
+
+TEST (UntrustedXml, TooManyDistinctNamesAreRefused)
+{
+    std::string text = "<a>";
+    for (int i = 0; i <= UntrustedXml::kMaximumDistinctNames; ++i)
+        text += "<e" + std::to_string (i) + "/>";
+    text += "</a>";
+    EXPECT_EQ (parse (text), nullptr);
+
+    // The same names used many times are fine.
+    EXPECT_NE (parse ("<a>" + repeated ("<e x=\"1\" y=\"2\"/>", 100000) + "</a>"), nullptr);
+}
+
+TEST (UntrustedXml, TextEndsAtItsFirstZeroByte)
+{
+    const std::string text ("<a v=\"1\"/>\0<b", 13);
+    const auto parsed = parse (text);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getIntAttribute ("v"), 1);
+    EXPECT_EQ (UntrustedXml::parse (nullptr, 4), nullptr);
+}
+
+TEST (UntrustedXml, TenMegabytesOfReferencesReadInTimeProportionalToTheirLength)
+{
+    for (const auto& piece : {std::string ("&#9731;"), std::string ("&amp;"), std::string ("a&lt;")})
+    {
+        SCOPED_TRACE (piece);
+        const auto count = 10'000'000 / static_cast<int> (piece.size());
+        const auto text = "<a v=\"" + repeated (piece, count) + "\"/>";
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto parsed = parse (text);
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_EQ (parsed->getStringAttribute ("v").length(), piece == "a&lt;" ? 2 * count : count);
+        EXPECT_LT (elapsedMs, 3000.0); // a bound against the quadratic parse, which never ends
+    }
+}
+} // namespace
