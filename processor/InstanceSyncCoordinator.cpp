@@ -107,7 +107,7 @@ LeaderFileRecord InstanceSyncCoordinator::readLeaderFile() const
     if (! settings.leaderFile.loadFileAsData (data))
         return record;
 
-    const auto json = tarvik::UntrustedJson::parse (static_cast<const char*> (data.getData()), data.getSize());
+    const auto json = tarvik::UntrustedJson::parseFile (data);
     auto* object = json.getDynamicObject();
 
     if (object == nullptr || json.isArray() || static_cast<int> (object->getProperty ("schemaVersion")) != kLeaderFileSchemaVersion)

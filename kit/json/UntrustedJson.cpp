@@ -227,6 +227,14 @@ bool parseValue (const char* utf8, size_t numBytes, juce::var& result)
     return !result.isVoid() || start.startsWith ("null");
 }
 
+juce::var parseFile (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto markSize = size >= 3 && std::string_view (data, 3) == "\xef\xbb\xbf" ? size_t (3) : size_t (0);
+    return parse (data + markSize, size - markSize);
+}
+
 juce::var parse (const juce::String& text)
 {
     // Counted by bytes: the framework's count steps by characters and runs past the end of

@@ -19,6 +19,10 @@ juce::var parse (const char* utf8, size_t numBytes);
     top level. False when the text does not parse; result is then void. */
 bool parseValue (const char* utf8, size_t numBytes, juce::var& result);
 
+/** As parse (utf8, numBytes), for a file's bytes: a leading UTF-8 byte-order mark, which some
+    text editors write, is passed over. */
+juce::var parseFile (const juce::MemoryBlock& bytes);
+
 /** As parse (utf8, numBytes), for text already in a juce::String. */
 juce::var parse (const juce::String& text);
 

@@ -78,7 +78,7 @@ juce::var SettingsStore::loadSettings() const
         return {};
 
     const auto* bytes = static_cast<const char*> (data.getData());
-    const auto parsed = tarvik::UntrustedJson::parse (bytes, data.getSize());
+    const auto parsed = tarvik::UntrustedJson::parseFile (data);
 
     if (isObject (parsed))
         return parsed;

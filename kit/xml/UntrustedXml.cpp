@@ -183,6 +183,25 @@ private:
         return true;
     }
 
+    enum class Markup
+    {
+        skipped,
+        none,
+        unterminated
+    };
+
+    // A comment or a processing instruction at the position is passed over.
+    Markup skipCommentOrInstruction()
+    {
+        if (startsWith ("<!--"))
+            return skipPast (4, "-->") ? Markup::skipped : Markup::unterminated;
+
+        if (startsWith ("<?"))
+            return skipPast (2, "?>") ? Markup::skipped : Markup::unterminated;
+
+        return Markup::none;
+    }
+
     void skipSpace()
     {
         while (position < end && isSpace (*position))
@@ -199,20 +218,10 @@ private:
             if (position == end)
                 return false;
 
-            if (startsWith ("<!--"))
-            {
-                if (!skipPast (4, "-->"))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (!skipPast (2, "?>"))
-                    return false;
-            }
-            else
-            {
-                return true;
-            }
+            const auto markup = skipCommentOrInstruction();
+
+            if (markup != Markup::skipped)
+                return markup == Markup::none;
         }
     }
 
@@ -393,20 +402,13 @@ private:
             // position back to the caller, which skips it and returns here, for ever.
             if (*position == '<')
             {
-                if (startsWith ("<!--"))
-                {
-                    if (!skipPast (4, "-->"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (!skipPast (2, "?>"))
-                        return false;
-                }
-                else
-                {
+                const auto markup = skipCommentOrInstruction();
+
+                if (markup == Markup::unterminated)
+                    return false;
+
+                if (markup == Markup::none)
                     break;
-                }
 
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "tests/support/DamagedStateBlobs.h"
 
+#include "tests/support/LongProgression.h"
+
 #include <random>
 
 namespace velmoran::test
@@ -109,8 +111,9 @@ std::vector<DamagedBlob> makeDamagedBlobs (const juce::MemoryBlock& goodBlob)
     add ("legacy numbers beyond an int", kHeader + "<Velmoran progression=\"C F G\" baseOctave=\"2147483648\" "
                                                    "bassOctave=\"-2147483649\" inversionType=\"4294967296\"/>");
 
-    // HUGE PROGRESSION ROW: a 1.2 MB progression belongs here once a running compile can be
-    // stopped by a newer document.
+    // Not damaged, only long: it compiles for many seconds, and the good document restored
+    // after it must not wait for that.
+    add ("1.2 MB progression", withAttribute (text, "progression", makeLongProgression().toStdString()));
 
     // Truncations and a damaged frame.
     for (const auto size :

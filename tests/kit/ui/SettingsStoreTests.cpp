@@ -245,6 +245,17 @@ TEST_F (SettingsStoreTest, EmptyFileHoldsNothingToLose)
     }
 }
 
+TEST_F (SettingsStoreTest, AByteOrderMarkFromATextEditorIsPassedOver)
+{
+    const std::string text = "\xef\xbb\xbf{\"ui\": {\"scale\": 2.0}, \"schema\": 1}";
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    EXPECT_EQ (store.getDoubleProperty ("ui", "scale", 1.0), 2.0);
+    ASSERT_TRUE (store.setProperty ("ui", "scale", 1.5));
+    EXPECT_EQ (fileBytes(), R"({"ui": {"scale": 1.5}, "schema": 1})");
+}
+
 TEST_F (SettingsStoreTest, FolderThatCannotBeCreatedFailsTheSave)
 {
     ASSERT_TRUE (base.getChildFile ("TARVIK").replaceWithText ("a file where the folder belongs"));
