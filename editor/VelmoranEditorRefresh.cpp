@@ -89,6 +89,10 @@ void VelmoranEditor::refreshFromProcessor()
     // and still change everything else; an AI-client change is synced just below.
     const auto replaced = processor.getDocumentReplacementCount() != lastSeenDocumentReplacement;
 
+    // An older session restored while the editor is open keeps its progression, as on opening.
+    if (replaced)
+        adoptProgressionWithoutSections();
+
     if (!refreshCacheValid)
         applyRefreshValues (values, true);
     else if (values.selectedSection != lastSelectedSectionIndex || (replaced && !externalChange))

@@ -276,8 +276,9 @@ void VelmoranEditor::startSectionList (const SectionMode::SectionData& first)
 
 void VelmoranEditor::adoptProgressionWithoutSections()
 {
-    // A document from an older session may hold a progression without sections: opening the
-    // editor keeps it as section A, where the selection check would start an empty one.
+    // A document from an older session may hold a progression without sections: the editor
+    // keeps it as section A (on opening and when such a document is restored), where the
+    // selection check would start an empty one.
     if (processor.getSectionChain().sections.empty())
         startSectionList (sectionAFromEditedState (true));
 }

@@ -225,6 +225,22 @@ TEST_F (EditorRefresh, AHostStateRestoreKeepingTheSelectionIsShownWhole)
     EXPECT_EQ (editor().bodyVoicingKnob.getValue(), 3.0);
 }
 
+TEST_F (EditorRefresh, AnOlderSessionsProgressionRestoredWhileTheEditorIsOpenBecomesSectionA)
+{
+    // An earlier version's state holds a progression and no sections.
+    const auto older = makeBlob (R"(<Velmoran progression="Em C G D" rootKey="E" scale="Minor"/>)");
+    processor().setStateInformation (older.getData(), (int)older.getSize());
+    pumpMessages();
+    tick();
+
+    const auto chain = processor().getSectionChain();
+    ASSERT_EQ (chain.sections.size(), 1u);
+    EXPECT_EQ (chain.sections[0].name, "A");
+    EXPECT_EQ (chain.sections[0].progression, "Em C G D");
+    EXPECT_EQ (processor().getProgression(), "Em C G D");
+    EXPECT_EQ (editor().progressionTextEditor.getText(), "Em C G D");
+}
+
 TEST_F (EditorRefresh, TheSelectedSectionFollowsThePlayingOneOnlyUnderAutoAdvance)
 {
     // Sections of 4, 4 and 3 bars; beat 20 lies in the second one when the chain is laid out.
