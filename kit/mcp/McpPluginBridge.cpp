@@ -177,14 +177,21 @@ McpPluginBridge::~McpPluginBridge()
     // A host may destroy its plug-in away from the message thread while a tick is running
     // there; holding the message manager's lock guarantees that no tick is in progress and
     // none can start once the timer is stopped. A message thread stuck elsewhere for longer
-    // must not hold the host up: the timer is stopped then all the same.
+    // must not hold the host up: the timer is stopped then all the same, and only a tick of
+    // this bridge that is under way is waited for.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
         const juce::MessageManager::Lock lock;
-        enterWithin (lock, kTeardownLockWaitMs);
+        const auto entered = enterWithin (lock, kTeardownLockWaitMs);
         stopTimer();
+
+        if (!entered)
+        {
+            const std::lock_guard<std::mutex> guard (tickMutex);
+            closing = true;
+        }
     }
     else
     {
@@ -274,6 +281,16 @@ juce::Result McpPluginBridge::initialise()
 }
 
 void McpPluginBridge::timerCallback()
+{
+    // A host closing away from the message thread may stop waiting for it; the tick lock then
+    // keeps the bridge alive until a tick under way has ended, and no later tick starts.
+    const std::lock_guard<std::mutex> guard (tickMutex);
+
+    if (!closing)
+        tick();
+}
+
+void McpPluginBridge::tick()
 {
     const auto nowMs = now();
 

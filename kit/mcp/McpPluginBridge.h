@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -181,6 +182,7 @@ private:
     juce::int64 now() const;
     juce::Result initialise();
     void timerCallback() override;
+    void tick();
 
     // Snapshots and revisions
     juce::Result readSnapshot (Snapshot& snapshot) const;
@@ -258,6 +260,8 @@ private:
     juce::String lastRecoveryTransactionId;
     juce::String lastRecoveryError;
     bool initialised = false;
+    std::mutex tickMutex;
+    bool closing = false; // guarded by tickMutex
     juce::int64 nextInitialiseAtMs = 0;
     juce::int64 nextPresenceAtMs = 0;
 

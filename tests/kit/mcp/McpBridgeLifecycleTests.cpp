@@ -1,5 +1,6 @@
 #include "McpTestSupport.h"
 
+#include <atomic>
 #include <sys/stat.h>
 #include <thread>
 
@@ -93,6 +94,39 @@ TEST_F (BridgeLifecycle, ConstructionOnAnotherThreadWaitsForTheFirstTick)
     Access::tick (*made);
     EXPECT_TRUE (folder.getChildFile ("presence.json").existsAsFile());
     EXPECT_EQ (readPresence (folder)["revision"], juce::var (1));
+}
+
+TEST_F (BridgeLifecycle, ClosingAwayFromABusyMessageThreadWaitsForATickUnderWay)
+{
+    // The tick runs on the message thread and is still going when the host destroys the bridge
+    // from its own thread: the message thread cannot be had, but the bridge must outlive its tick.
+    std::atomic<bool> armed{false};
+    std::thread closer;
+    std::atomic<juce::uint32> closedAt{0}, tickEndedAt{0};
+    auto config = owner.makeConfig();
+    const auto describe = config.describe;
+    config.describe = [&, describe]
+    {
+        if (armed.exchange (false))
+        {
+            closer = std::thread ([&] { bridge.reset(); closedAt = juce::Time::getMillisecondCounter(); });
+            juce::Thread::sleep (1500);
+            tickEndedAt = juce::Time::getMillisecondCounter();
+        }
+        return describe();
+    };
+    bridge = std::make_unique<Bridge> (config, clock.function());
+    Access::stopTimer (*bridge);
+
+    auto* ticking = bridge.get();
+    clock.ms += 60000; // presence is due, so the tick describes the instance
+    armed = true;
+    Access::tick (*ticking);
+    closer.join();
+
+    EXPECT_FALSE (armed) << "the tick described the instance";
+    EXPECT_EQ (bridge, nullptr);
+    EXPECT_GE (closedAt.load(), tickEndedAt.load()) << "the bridge was destroyed while its tick ran";
 }
 
 TEST_F (BridgeLifecycle, MissingCallbacksAreReportedAndRetriedEverySecond)
