@@ -3,6 +3,8 @@
 // The second X client of the clipboard and drag tests (velmoran_x11_peer), run from a test.
 // A target using it defines VELMORAN_X11_PEER_PATH.
 
+#include "tests/editor/support/MessageLoop.h"
+
 #include <juce_core/juce_core.h>
 
 namespace velmoran::test
@@ -51,6 +53,9 @@ public:
     /** Everything it prints until it ends (it ends after a drop). */
     juce::StringArray rest()
     {
+        // After a drop it asks this process for the data, which the message loop answers: keep
+        // that running until the peer is done rather than block it in the read.
+        waitUntil ([this] { return !process.isRunning(); }, 20000);
         const auto output = process.readAllProcessOutput();
         process.waitForProcessToFinish (5000);
         return juce::StringArray::fromLines (output.trimEnd());

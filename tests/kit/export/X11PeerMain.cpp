@@ -281,7 +281,8 @@ int dropTarget (int x, int y, int width, int height)
         {
             xcb_convert_selection (connection, target, selection, uriList, received, message->data.data32[2]);
             xcb_flush (connection);
-            const auto answer = waitFor (XCB_SELECTION_NOTIFY);
+            // The source answers from its message loop, which a loaded machine may keep busy.
+            const auto answer = waitFor (XCB_SELECTION_NOTIFY, 15.0);
             std::printf ("dropped %s\n", answer != nullptr ? describeProperty (target, received).c_str() : "nothing");
             reply (source, finished, 1, copy);
 
