@@ -14,7 +14,11 @@ juce::String storedFormWithoutName (SectionData section)
 
 bool allButName (const SectionData& a, const SectionData& b)
 {
-    return storedFormWithoutName (a) == storedFormWithoutName (b);
+    // Asked at every refresh: the plain comparison settles the usual case, an unchanged
+    // section, without writing either one out.
+    auto renamed = a;
+    renamed.name = b.name;
+    return renamed == b || storedFormWithoutName (a) == storedFormWithoutName (b);
 }
 
 bool whole (const SectionData& a, const SectionData& b)
