@@ -1,5 +1,7 @@
 #include "kit/json/UntrustedJson.h"
 
+#include "kit/text/StrictUtf8.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -121,9 +123,64 @@ size_t appendNumber (const char* text, size_t numBytes, size_t start, std::strin
     return end;
 }
 
+// A UTF-16 surrogate at text[i], written as a "\uXXXX" escape or encoded as if it were a
+// character (earlier builds wrote names held as surrogates that way into project files).
+// Gives its length in bytes and the unit, or 0 when there is none.
+size_t surrogateAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
+{
+    const auto available = numBytes - i;
+    const auto byte = [text, i] (size_t k)
+    { return static_cast<juce::uint32> (static_cast<unsigned char> (text[i + k])); };
+
+    if (available >= 3 && byte (0) == 0xed && byte (1) >= 0xa0)
+    {
+        // The text is valid apart from surrogates, so the two bytes after the lead continue it.
+        unit = 0xd000 | ((byte (1) & 0x3fu) << 6) | (byte (2) & 0x3fu);
+        return 3;
+    }
+
+    if (available < 6 || text[i] != '\\' || text[i + 1] != 'u')
+        return 0;
+
+    unit = 0;
+
+    for (size_t k = 2; k < 6; ++k)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (byte (k)));
+        if (digit < 0)
+            return 0;
+
+        unit = (unit << 4) | static_cast<juce::uint32> (digit);
+    }
+
+    return StrictUtf8::isHighSurrogate (unit) || StrictUtf8::isLowSurrogate (unit) ? 6 : 0;
+}
+
+// The framework's parser reads every escape as a character of its own, so a character beyond
+// U+FFFF, which JSON writers write as an escape pair, would become two lone surrogates. A pair
+// becomes the character itself here; a surrogate without its partner names no character and
+// reads as U+FFFD, as a character reference to one does in the XML reader. The rest of the
+// text still reads: only bytes that are not UTF-8 make the whole text damaged.
+// Returns the index after what it appended.
+size_t appendSurrogates (const char* text, size_t numBytes, size_t i, size_t length, juce::uint32 unit,
+                         std::string& prepared)
+{
+    juce::uint32 next = 0;
+
+    if (const auto nextLength = StrictUtf8::isHighSurrogate (unit) ? surrogateAt (text, numBytes, i + length, next) : 0;
+        nextLength > 0 && StrictUtf8::isLowSurrogate (next))
+    {
+        StrictUtf8::append (prepared, StrictUtf8::fromSurrogatePair (unit, next));
+        return i + length + nextLength;
+    }
+
+    StrictUtf8::append (prepared, StrictUtf8::kReplacementCharacter);
+    return i + length;
+}
+
 // Guards the framework's parser against input it mishandles: nesting deeper than it can
-// recurse, a minus sign without digits (it reads past the end of the text) and numbers that
-// overflow its accumulators (see appendNumber).
+// recurse, a minus sign without digits (it reads past the end of the text), numbers that
+// overflow its accumulators (see appendNumber) and surrogates (see appendSurrogates).
 // Returns false when the text must not be parsed at all.
 bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared)
 {
@@ -140,6 +197,14 @@ bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared
 
         if (quote != 0)
         {
+            juce::uint32 unit = 0;
+
+            if (const auto length = surrogateAt (text, numBytes, i, unit); length > 0)
+            {
+                i = appendSurrogates (text, numBytes, i, length, unit, prepared);
+                continue;
+            }
+
             prepared.push_back (c);
 
             if (c == '\\' && i + 1 < numBytes)
@@ -189,11 +254,24 @@ bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared
 
     return true;
 }
+
+// The text up to its first zero byte, where the framework's parser stops; false when that
+// is empty or not UTF-8 (surrogates aside, see appendSurrogates).
+bool isReadableText (const char* utf8, size_t& numBytes)
+{
+    if (utf8 == nullptr)
+        return false;
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
+        numBytes = (size_t)(zero - utf8);
+
+    return numBytes > 0 && StrictUtf8::isValid (utf8, numBytes, StrictUtf8::Surrogates::allowed);
+}
 } // namespace
 
 juce::var parse (const char* utf8, size_t numBytes)
 {
-    if (numBytes == 0 || !juce::CharPointer_UTF8::isValidString (utf8, (int)numBytes))
+    if (!isReadableText (utf8, numBytes))
         return {};
 
     std::string prepared;
@@ -208,7 +286,7 @@ bool parseValue (const char* utf8, size_t numBytes, juce::var& result)
 {
     result = juce::var();
 
-    if (numBytes == 0 || !juce::CharPointer_UTF8::isValidString (utf8, (int)numBytes))
+    if (!isReadableText (utf8, numBytes))
         return false;
 
     std::string prepared;

@@ -1,5 +1,7 @@
 #include "kit/xml/UntrustedXml.h"
 
+#include "kit/text/StrictUtf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,86 +15,6 @@ namespace tarvik::UntrustedXml
 {
 namespace
 {
-constexpr juce::uint32 kReplacementCharacter = 0xfffd;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. The framework's
-// character pointers step by the lengths the lead bytes announce, so anything looser can walk
-// them past the end of a string.
-bool isValidUtf8 (const unsigned char* text, size_t numBytes)
-{
-    for (size_t i = 0; i < numBytes;)
-    {
-        const auto lead = text[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        juce::uint32 code = 0;
-        juce::uint32 smallest = 0;
-
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, code = lead & 0x1fu, smallest = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, code = lead & 0x0fu, smallest = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, code = lead & 0x07u, smallest = 0x10000;
-        else
-            return false;
-
-        if (numBytes - i <= extra)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = text[i + k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            code = (code << 6) | (next & 0x3fu);
-        }
-
-        if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
-
-void appendUtf8 (std::string& out, juce::uint32 code)
-{
-    if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        code = kReplacementCharacter;
-
-    if (code < 0x80)
-    {
-        out.push_back (static_cast<char> (code));
-    }
-    else if (code < 0x800)
-    {
-        out.push_back (static_cast<char> (0xc0 | (code >> 6)));
-        out.push_back (static_cast<char> (0x80 | (code & 0x3f)));
-    }
-    else if (code < 0x10000)
-    {
-        out.push_back (static_cast<char> (0xe0 | (code >> 12)));
-        out.push_back (static_cast<char> (0x80 | ((code >> 6) & 0x3f)));
-        out.push_back (static_cast<char> (0x80 | (code & 0x3f)));
-    }
-    else
-    {
-        out.push_back (static_cast<char> (0xf0 | (code >> 18)));
-        out.push_back (static_cast<char> (0x80 | ((code >> 12) & 0x3f)));
-        out.push_back (static_cast<char> (0x80 | ((code >> 6) & 0x3f)));
-        out.push_back (static_cast<char> (0x80 | (code & 0x3f)));
-    }
-}
-
 bool isSpace (char c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -263,6 +185,38 @@ private:
         return names.size() <= static_cast<size_t> (kMaximumDistinctNames);
     }
 
+    // A numeric character reference at p, just after its ampersand: the position after it and
+    // its code (U+FFFD beyond Unicode), or nullptr when it cannot be read.
+    const char* readCharacterReference (const char* p, juce::uint32& code) const
+    {
+        if (end - p < 2 || *p != '#')
+            return nullptr;
+
+        ++p;
+        const auto hex = *p == 'x' || *p == 'X';
+        const auto maximumDigits = hex ? 8 : 12;
+        if (hex)
+            ++p;
+
+        juce::uint64 value = 0;
+        int digits = 0;
+
+        for (; p < end && digits <= maximumDigits; ++p, ++digits)
+        {
+            const auto digit = hex ? hexDigitValue (*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+            if (digit < 0)
+                break;
+
+            value = value * (hex ? 16u : 10u) + static_cast<juce::uint64> (digit);
+        }
+
+        if (digits == 0 || digits > maximumDigits || p == end || *p != ';')
+            return nullptr;
+
+        code = value > 0x10ffff ? StrictUtf8::kReplacementCharacter : static_cast<juce::uint32> (value);
+        return p + 1;
+    }
+
     // After an ampersand: appends the character a reference stands for and moves past it, or
     // appends the ampersand alone when the reference cannot be read.
     void readReference (std::string& out)
@@ -282,32 +236,25 @@ private:
             }
         }
 
-        if (available > 1 && *position == '#')
+        if (juce::uint32 code = 0; const auto* after = readCharacterReference (position, code))
         {
-            auto p = position + 1;
-            const auto hex = p < end && (*p == 'x' || *p == 'X');
-            const auto maximumDigits = hex ? 8 : 12;
-            if (hex)
-                ++p;
+            position = after;
 
-            juce::uint64 code = 0;
-            int digits = 0;
-
-            for (; p < end && digits <= maximumDigits; ++p, ++digits)
+            // Earlier builds saved a character beyond U+FFFF, which they held as two
+            // surrogates, as one reference each: the pair is that character, either alone
+            // names none (and appends U+FFFD).
+            if (juce::uint32 low = 0; StrictUtf8::isHighSurrogate (code) && position < end && *position == '&')
             {
-                const auto value = hex ? hexDigitValue (*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
-                if (value < 0)
-                    break;
-
-                code = code * (hex ? 16u : 10u) + static_cast<juce::uint64> (value);
+                if (const auto* afterLow = readCharacterReference (position + 1, low);
+                    afterLow != nullptr && StrictUtf8::isLowSurrogate (low))
+                {
+                    code = StrictUtf8::fromSurrogatePair (code, low);
+                    position = afterLow;
+                }
             }
 
-            if (digits > 0 && digits <= maximumDigits && p < end && *p == ';')
-            {
-                appendUtf8 (out, code > 0x10ffff ? kReplacementCharacter : static_cast<juce::uint32> (code));
-                position = p + 1;
-                return;
-            }
+            StrictUtf8::append (out, code);
+            return;
         }
 
         out.push_back ('&');
@@ -524,7 +471,7 @@ std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes)
     if (const auto* zero = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
         numBytes = static_cast<size_t> (zero - utf8);
 
-    if (numBytes == 0 || !isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
+    if (numBytes == 0 || !StrictUtf8::isValid (utf8, numBytes))
         return nullptr;
 
     return Reader (utf8, numBytes).readDocument();

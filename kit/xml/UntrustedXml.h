@@ -22,7 +22,9 @@ inline constexpr int kMaximumAttributesPerElement = 256;
 /** The document element of the text, or nothing when the text is not valid UTF-8, nests deeper
     than kMaximumDepth, exceeds a name bound above, or is not well-formed. The text ends at
     numBytes or at its first zero byte. A document type declaration is refused; an unreadable
-    character reference is kept as written, one that names no character reads as U+FFFD.
+    character reference is kept as written, one that names no character reads as U+FFFD, and
+    a reference to a high surrogate directly followed by one to a low surrogate reads as the
+    character the pair stands for.
     Takes time in proportion to the text's length. */
 std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -65,6 +66,84 @@ TEST (UntrustedJson, MalformedTextGivesVoid)
 
     const char invalidUtf8[] = "{\"a\": \"\xff\xfe\"}";
     EXPECT_TRUE (UntrustedJson::parse (invalidUtf8, sizeof (invalidUtf8) - 1).isVoid());
+}
+
+TEST (UntrustedJson, SurrogatePairsReadAsOneCharacterAndLoneSurrogatesAsReplacement)
+{
+    const struct
+    {
+        const char* body; // of a JSON string
+        const char* expected;
+    } cases[]{
+        {"\\ud83c\\udfb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
+        {"\\uD834\\uDD1E", "\xf0\x9d\x84\x9e"},
+        {"a\\ud842\\udfb7z", "a\xf0\xa0\xae\xb7z"},
+        {"\\udbff\\udfff", "\xf4\x8f\xbf\xbf"},
+        {"\\u00e9\\u2603", "\xc3\xa9\xe2\x98\x83"},
+        // Encoded as if they were characters, as earlier builds wrote them into project files.
+        {"\xed\xa0\xbc\xed\xbe\xb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
+        {"\xed\xa0\xbc Chorus", "\xef\xbf\xbd Chorus"},
+        // A surrogate without its partner names no character.
+        {"\\ud83c", "\xef\xbf\xbd"},
+        {"\\ud83c Chorus", "\xef\xbf\xbd Chorus"},
+        {"\\ud83cZ", "\xef\xbf\xbdZ"},
+        {"\\ud83c\\u005a", "\xef\xbf\xbdZ"},
+        {"\\udfb9", "\xef\xbf\xbd"},
+        {"\\udfb9\\ud83c", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\\ud83c\\ud83c\\udfb9", "\xef\xbf\xbd\xf0\x9f\x8e\xb9"},
+        {"\\ud83c\\n\\udfb9", "\xef\xbf\xbd\n\xef\xbf\xbd"},
+        // An escaped backslash starts no escape.
+        {"\\ud83c\\\\udfb9", "\xef\xbf\xbd\\udfb9"},
+        {"\\\\ud83c\\udfb9", "\\ud83c\xef\xbf\xbd"},
+    };
+
+    const auto read = [] (const std::string& text) { return UntrustedJson::parse (text.data(), text.size()); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.body);
+        const auto expected = juce::String::fromUTF8 (c.expected);
+        const std::string body (c.body);
+
+        // As a member's name and value, in single quotes and at the top level.
+        const auto object = read ("{\"" + body + "\": \"" + body + "\"}");
+        ASSERT_TRUE (object.isObject());
+        EXPECT_EQ (object.getDynamicObject()->getProperties().getName (0).toString(), expected);
+        EXPECT_EQ (object.getDynamicObject()->getProperties().getValueAt (0).toString(), expected);
+        EXPECT_EQ (read ("['" + body + "']")[0].toString(), expected);
+
+        const auto text = "\"" + body + "\"";
+        juce::var value;
+        ASSERT_TRUE (UntrustedJson::parseValue (text.data(), text.size(), value));
+        EXPECT_EQ (value.toString(), expected);
+    }
+
+    for (const auto* broken : {R"(["\ud83c\udfb"])", R"(["\ud83c\u"])", R"(["\ud83c\)", R"(["\ud8"])"})
+        EXPECT_TRUE (parse (broken).isVoid()) << broken;
+}
+
+TEST (UntrustedJson, OverlongFormsAndCodesBeyondUnicodeAreRefused)
+{
+    const struct
+    {
+        const char* description;
+        std::string text;
+    } cases[]{
+        {"overlong form", "[\"\xc0\xaf\"]"},
+        {"overlong three-byte form", "[\"\xe0\x80\xaf\"]"},
+        {"beyond Unicode", "[\"\xf4\x90\x80\x80\"]"},
+        // An overlong quote ends the string for the framework's parser but not for the nesting
+        // count: the brackets after it would recurse unchecked.
+        {"overlong quote before deep nesting", "[\"\xc0\xa2, " + std::string (100000, '[')},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        EXPECT_TRUE (UntrustedJson::parse (c.text.data(), c.text.size()).isVoid());
+        juce::var value;
+        EXPECT_FALSE (UntrustedJson::parseValue (c.text.data() + 1, c.text.size() - 1, value));
+    }
 }
 
 } // namespace

@@ -103,6 +103,39 @@ TEST (UntrustedXml, UnreadableReferencesKeepTheRestOfTheValue)
     }
 }
 
+TEST (UntrustedXml, SurrogatePairReferencesReadAsOneCharacter)
+{
+    const struct
+    {
+        const char* value;
+        const char* expected;
+    } cases[]{
+        {"&#55356;&#57273; Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
+        {"&#xD834;&#xdd1e;", "\xf0\x9d\x84\x9e"},
+        {"a&#55362;&#xDFB7;z", "a\xf0\xa0\xae\xb7z"},
+        {"&#xDBFF;&#57343;", "\xf4\x8f\xbf\xbf"},
+        // A surrogate without its partner names no character.
+        {"&#55356; Chorus", "\xef\xbf\xbd Chorus"},
+        {"&#55356;", "\xef\xbf\xbd"},
+        {"&#57273;&#55356;", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"&#55356;&#55356;&#57273;", "\xef\xbf\xbd\xf0\x9f\x8e\xb9"},
+        {"&#55356;&#90;", "\xef\xbf\xbdZ"},
+        {"&#55356;&amp;&#57273;", "\xef\xbf\xbd&\xef\xbf\xbd"},
+        {"&#55356;&#;", "\xef\xbf\xbd&#;"},
+        {"&#55356;&#57273", "\xef\xbf\xbd&#57273"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto expected = juce::String (juce::CharPointer_UTF8 (c.expected));
+        const auto parsed = parse (std::string ("<a v=\"") + c.value + "\">" + c.value + "</a>");
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_EQ (parsed->getStringAttribute ("v"), expected);
+        EXPECT_EQ (parsed->getAllSubText(), expected);
+    }
+}
+
 TEST (UntrustedXml, RefusesDamagedText)
 {
     const auto deep = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };

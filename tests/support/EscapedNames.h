@@ -1,0 +1,99 @@
+#pragma once
+
+// Names as they arrive from outside: characters beyond U+FFFF written the way JSON writers
+// write them (a UTF-16 escape pair) and the way an earlier build saved them in the session's
+// XML (one character reference per UTF-16 unit), plus broken pairs. Shared by the in-process
+// and the real-host tables.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <string>
+
+namespace velmoran::test
+{
+struct EscapedName
+{
+    const char* description;
+    const char* escaped;  // the body of a JSON string, every unit beyond ASCII as \uXXXX
+    const char* expected; // UTF-8: what every reader gives and every writer keeps
+};
+
+inline constexpr std::array<EscapedName, 5> kEscapedNames{{
+    {"emoji", "\\ud83c\\udfb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
+    {"musical symbol", "\\ud834\\udd1e Coda", "\xf0\x9d\x84\x9e Coda"},
+    {"CJK extension B", "\\ud842\\udfb7 Bridge", "\xf0\xa0\xae\xb7 Bridge"},
+    {"lone high surrogate", "\\ud83c Chorus", "\xef\xbf\xbd Chorus"},
+    {"pair in the wrong order", "\\udfb9\\ud83c Chorus", "\xef\xbf\xbd\xef\xbf\xbd Chorus"},
+}};
+
+inline juce::String expectedText (const EscapedName& name)
+{
+    return juce::String::fromUTF8 (name.expected);
+}
+
+/** The same UTF-16 units as decimal character references ("&#55356;&#57273; Chorus"). */
+inline juce::String asXmlReferences (const EscapedName& name)
+{
+    const auto text = juce::String (name.escaped);
+    juce::String references;
+
+    for (int i = 0; i < text.length();)
+    {
+        if (text.substring (i, i + 2) == "\\u")
+        {
+            references << "&#" << text.substring (i + 2, i + 6).getHexValue32() << ";";
+            i += 6;
+        }
+        else
+        {
+            references << text.substring (i, i + 1);
+            ++i;
+        }
+    }
+
+    return references;
+}
+
+/** The same UTF-16 units each encoded as if it were a character (a pair as six bytes): how an
+    earlier build wrote such a name into a project file. */
+inline std::string asEncodedUnits (const EscapedName& name)
+{
+    const auto text = juce::String (name.escaped);
+    std::string bytes;
+
+    for (int i = 0; i < text.length();)
+    {
+        if (text.substring (i, i + 2) == "\\u")
+        {
+            const auto unit = static_cast<juce::uint32> (text.substring (i + 2, i + 6).getHexValue32());
+            bytes.push_back (static_cast<char> (0xe0 | (unit >> 12)));
+            bytes.push_back (static_cast<char> (0x80 | ((unit >> 6) & 0x3f)));
+            bytes.push_back (static_cast<char> (0x80 | (unit & 0x3f)));
+            i += 6;
+        }
+        else
+        {
+            bytes.push_back (static_cast<char> (text[i]));
+            ++i;
+        }
+    }
+
+    return bytes;
+}
+
+/** A portable project of one complete section whose name is the placeholder "@NAME@". */
+inline constexpr const char* kProjectWithNamedSection =
+    R"({"activeSectionIndex": 0, "sectionPlaybackMode": "loopSection",
+  "sections": [{"name": "@NAME@", "progression": "C:1 G:1 Am:1 F:1", "scale": "C Major", "bpm": 120,
+    "bass_voicing": "Smooth", "body_voicing": "Pianist", "shimmer_voicing": "Smooth",
+    "arrangement": {"bass_legato": false, "body_legato": false, "shimmer_legato": false,
+      "bass_add_octave": false, "bass_add_fifth": true, "body_add_root": false, "body_add_fifth": false,
+      "body_with_shimmer": false, "bass_octave": 0, "body_octave": 0, "shimmer_mode": "Top", "shimmer_octave": 1}}]})";
+
+/** JSON text with every "@NAME@" replaced by the escaped name. */
+inline juce::String withEscapedName (const juce::String& json, const EscapedName& name)
+{
+    return json.replace ("@NAME@", name.escaped);
+}
+} // namespace velmoran::test
