@@ -115,11 +115,11 @@ juce::Result makeSnapshot (const juce::var& project, McpPluginBridge::Snapshot& 
 
     auto text = McpJson::toText (canonical);
 
-    if ((juce::int64)text.getNumBytesAsUTF8() > P::kMaximumProjectTextBytes)
+    if ((juce::int64)McpJson::utf8Size (text) > P::kMaximumProjectTextBytes)
         return juce::Result::fail (tooLargeMessage);
 
     snapshot.contentRevision = McpJson::contentRevision (text);
-    snapshot.json = canonical;
+    snapshot.json = McpJson::withCanonicalText (canonical, text);
     snapshot.text = std::move (text);
     snapshot.revision = 0;
     return juce::Result::ok();
@@ -312,10 +312,15 @@ void McpPluginBridge::tick()
 
     expireFinalizedTransactions (nowMs);
     expireTransactionIfNeeded (nowMs);
-    pollRequests();
+    pollRequests (nowMs);
 
     if (nowMs >= nextPresenceAtMs)
         writePresenceNow();
+}
+
+bool McpPluginBridge::stopHasBeenRequested() const noexcept
+{
+    return false;
 }
 
 //==============================================================================
@@ -438,6 +443,19 @@ juce::Result McpPluginBridge::makeCandidateSnapshot (const juce::var& project, S
 
 juce::Result McpPluginBridge::refreshCurrentSnapshot()
 {
+    // Read before the export, so that a change made meanwhile leaves the new snapshot under an
+    // older revision and the next refresh exports again: never an older document under a newer
+    // revision.
+    std::optional<juce::uint64> documentRevision;
+
+    if (config.documentRevision)
+    {
+        documentRevision = config.documentRevision();
+
+        if (current.contentRevision.isNotEmpty() && documentRevision == currentDocumentRevision)
+            return juce::Result::ok();
+    }
+
     Snapshot fresh;
 
     if (auto outcome = readSnapshot (fresh); outcome.failed())
@@ -460,11 +478,12 @@ juce::Result McpPluginBridge::refreshCurrentSnapshot()
     }
 
     current = std::move (fresh);
+    currentDocumentRevision = documentRevision;
     return juce::Result::ok();
 }
 
 //==============================================================================
-void McpPluginBridge::pollRequests()
+void McpPluginBridge::pollRequests (juce::int64 tickStartedAtMs)
 {
     // A requests folder swapped for a link could point anywhere; answering would delete
     // files there.
@@ -479,7 +498,19 @@ void McpPluginBridge::pollRequests()
                [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
 
     for (int i = 0; i < juce::jmin (files.size(), P::kMaximumRequestsPerTick); ++i)
+    {
+        // Between requests the tick gives way: to an owner that is going away, to the framework
+        // stopping this thread (a host opening an editor waits for that), and once its time is
+        // spent to the rest of the host's UI thread. The requests left are listed again by the
+        // next tick, in the same order.
+        if (stopHasBeenRequested() || juce::Thread::currentThreadShouldExit())
+            return;
+
+        if (i > 0 && now() - tickStartedAtMs >= P::kTickWorkBudgetMs)
+            return;
+
         processRequestFile (files.getReference (i));
+    }
 }
 
 void McpPluginBridge::processRequestFile (const juce::File& file)

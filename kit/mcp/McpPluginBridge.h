@@ -70,6 +70,11 @@ public:
             export an empty section, for instance), so the owner should check its structure
             only. Without it the bridge restores through applyJson. */
         std::function<juce::Result (const juce::var&)> restoreJson;
+
+        /** Optional: a number the owner moves on whenever what exportJson returns may have
+            changed. While it stays the same, the bridge reuses its last export, canonical text
+            and content revision instead of making them again for every request. */
+        std::function<juce::uint64()> documentRevision;
     };
 
     /** A project reduced to its canonical JSON, text and SHA-256 content revision. */
@@ -184,13 +189,16 @@ private:
     void timerCallback() override;
     void tick();
 
+    /** True once the owner has asked the bridge to stop: no further request is started. */
+    bool stopHasBeenRequested() const noexcept;
+
     // Snapshots and revisions
     juce::Result readSnapshot (Snapshot& snapshot) const;
     juce::Result makeCandidateSnapshot (const juce::var& project, Snapshot& snapshot) const;
     juce::Result refreshCurrentSnapshot();
 
     // Request and response files
-    void pollRequests();
+    void pollRequests (juce::int64 tickStartedAtMs);
     void processRequestFile (const juce::File& file);
     bool parseRequest (const juce::var& json, const juce::String& fileStem, Request& request, juce::String& errorCode,
                        juce::String& errorMessage) const;
@@ -250,6 +258,7 @@ private:
     juce::File requestsDirectory;
     juce::File responsesDirectory;
     Snapshot current;
+    std::optional<juce::uint64> currentDocumentRevision; // the owner's revision `current` was exported at
     std::optional<LastChange> lastChange;
     std::optional<TransactionState> transaction;
     std::vector<FinalizedTransaction> finalizedTransactions;
