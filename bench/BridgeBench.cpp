@@ -61,8 +61,13 @@ juce::String requestText (RequestKind kind, const juce::String& requestId)
         break;
     case RequestKind::validateSmallProject:
         request->setProperty ("operation", "validate_json");
-        request->setProperty ("project", juce::JSON::parse (R"({ "activeSectionIndex": 0, "sections": [
-                { "name": "A", "progression": "C G Am F", "scale": "C Major", "bpm": 120 } ] })"));
+        request->setProperty ("project", juce::JSON::parse (R"({ "activeSectionIndex": 0, "sections": [ {
+            "name": "A", "progression": "C:1 G:1 Am:1 F:1", "scale": "C Major", "bpm": 120,
+            "bass_voicing": "Smooth", "body_voicing": "Pianist", "shimmer_voicing": "Smooth",
+            "arrangement": { "bass_legato": false, "body_legato": false, "shimmer_legato": false,
+                             "bass_add_octave": false, "bass_add_fifth": true, "body_add_root": false,
+                             "body_add_fifth": false, "body_with_shimmer": false,
+                             "bass_octave": 0, "body_octave": 0, "shimmer_mode": "Top", "shimmer_octave": 1 } } ] })"));
         break;
     }
 
@@ -161,15 +166,20 @@ BENCHMARK (bridgeTickAfterDocumentChange)->Unit (benchmark::kMillisecond);
 BENCHMARK (bridgeTickWithBacklog)->Unit (benchmark::kMillisecond);
 
 // A main of our own: the processor needs the framework and a scratch home for its bridge folder.
-// Its timer never fires here (no message loop runs), so every tick is the benchmark's own.
+// Every tick is the benchmark's own: the bridge's timer is stopped.
 int main (int argc, char** argv)
 {
     return velmoran::bench::runWithProcessor (
         argc, argv, benchProcessor,
         [] (VelmoranProcessor& processor)
         {
-            velmoran::bench::loadSections (processor, {velmoran::test::makeProgressionOfChords (kChords)}, "120");
+            if (processor.getMcpBridge() == nullptr)
+                return false;
+
             Access::stopTimer (*processor.getMcpBridge());
-            return processor.getMcpBridge() != nullptr;
+            velmoran::bench::loadSections (processor, {velmoran::test::makeProgressionOfChords (kChords)}, "120");
+
+            // The long document's one export is measured by its own benchmark, not by the first.
+            return Access::refresh (*processor.getMcpBridge()).wasOk();
         });
 }
