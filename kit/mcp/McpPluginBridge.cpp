@@ -445,21 +445,26 @@ juce::Result McpPluginBridge::refreshCurrentSnapshot()
 {
     // Read before the export, so that a change made meanwhile leaves the new snapshot under an
     // older revision and the next refresh exports again: never an older document under a newer
-    // revision.
+    // revision. While the revision stays, the last read stands, a failed one included.
     std::optional<juce::uint64> documentRevision;
 
     if (config.documentRevision)
     {
         documentRevision = config.documentRevision();
 
-        if (current.contentRevision.isNotEmpty() && documentRevision == currentDocumentRevision)
-            return juce::Result::ok();
+        if (lastRead.has_value() && lastRead->documentRevision == *documentRevision)
+            return lastRead->outcome;
     }
 
     Snapshot fresh;
 
     if (auto outcome = readSnapshot (fresh); outcome.failed())
+    {
+        if (documentRevision.has_value())
+            lastRead = LastRead{*documentRevision, outcome};
+
         return outcome;
+    }
 
     if (current.contentRevision.isEmpty())
     {
@@ -478,7 +483,10 @@ juce::Result McpPluginBridge::refreshCurrentSnapshot()
     }
 
     current = std::move (fresh);
-    currentDocumentRevision = documentRevision;
+
+    if (documentRevision.has_value())
+        lastRead = LastRead{*documentRevision, juce::Result::ok()};
+
     return juce::Result::ok();
 }
 

@@ -72,8 +72,9 @@ public:
         std::function<juce::Result (const juce::var&)> restoreJson;
 
         /** Optional: a number the owner moves on whenever what exportJson returns may have
-            changed. While it stays the same, the bridge reuses its last export, canonical text
-            and content revision instead of making them again for every request. */
+            changed. While it stays the same, the bridge keeps the outcome of its last export (the
+            canonical project, its text and content revision, or the failure) instead of exporting
+            again for every request. */
         std::function<juce::uint64()> documentRevision;
     };
 
@@ -176,6 +177,14 @@ private:
         std::deque<juce::String> ids;
     };
 
+    /** The outcome of the last export and the owner's document revision it was made at; when it
+        succeeded, `current` holds what it read. */
+    struct LastRead
+    {
+        juce::uint64 documentRevision = 0;
+        juce::Result outcome = juce::Result::ok();
+    };
+
     /** Which owner callback puts a snapshot in place: a client's candidate must pass the
         strict applyJson; an earlier export of our own goes through restoreJson. */
     enum class ApplySource
@@ -258,7 +267,7 @@ private:
     juce::File requestsDirectory;
     juce::File responsesDirectory;
     Snapshot current;
-    std::optional<juce::uint64> currentDocumentRevision; // the owner's revision `current` was exported at
+    std::optional<LastRead> lastRead;
     std::optional<LastChange> lastChange;
     std::optional<TransactionState> transaction;
     std::vector<FinalizedTransaction> finalizedTransactions;

@@ -105,6 +105,34 @@ TEST_F (BridgeTickWork, TheProjectIsExportedOncePerDocumentRevisionWhateverTheRe
     }
 }
 
+TEST_F (BridgeTickWork, AnExportThatFailsIsTriedOncePerDocumentRevision)
+{
+    makeBridge();
+    const auto exportsAtStart = owner.exportCount;
+
+    // A document too large to publish: requests and the presence, due on every tick while the
+    // export fails, all meet the one failure.
+    owner.exportOverride = withMembers (owner.document, {{"pad", juce::String::repeatedString ("x", 4200000)}});
+    ++owner.revision;
+    clock.ms += 5000;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        expectError (send (nextRequestId (nextId), "get_json"), "MESSAGE_TOO_LARGE",
+                     "Exported project exceeds the 4 MB limit");
+        tick();
+    }
+
+    EXPECT_EQ (owner.exportCount, exportsAtStart + 1);
+    EXPECT_EQ (bridge->getLastError(), "Exported project exceeds the 4 MB limit");
+
+    // Once the document changes again it is read again.
+    owner.exportOverride.reset();
+    owner.edit (FakeOwner::makeProject ({"Smaller"}));
+    expectOk (send (nextRequestId (nextId), "get_json"));
+    EXPECT_EQ (owner.exportCount, exportsAtStart + 2);
+}
+
 TEST_F (BridgeTickWork, ANewerDocumentIsNeverAnsweredFromAnOlderExport)
 {
     makeBridge();
