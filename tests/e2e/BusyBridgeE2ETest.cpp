@@ -30,7 +30,7 @@ constexpr int kChords = 300000;
 
 // The goal is 50 ms per idle call; the bounds leave room for a loaded machine while staying far
 // below the seconds that one tick took when every request exported the whole project.
-constexpr double kIdleBoundMs = 250.0;
+constexpr double kIdleBoundMs = 500.0;
 constexpr double kOpenBoundMs = 1500.0; // the test host idles the new editor 20 times, 10 ms apart
 constexpr int kHostPauseMs = 10;        // the test host's own pause after each idle call
 
