@@ -550,6 +550,7 @@ tarvik::McpPluginBridge::Config VelmoranProcessor::makeBridgeConfig()
     config.applyJson = [this] (const juce::var& project) { return applyPortableProject (project); };
     config.describe = [this] { return describeForBridge(); };
     config.restoreJson = [this] (const juce::var& project) { return restorePortableProject (project); };
+    config.documentRevision = [this] { return getDocumentRevision(); };
     return config;
 }
 

@@ -326,6 +326,10 @@ public:
         a leader's update, a portable project), so that an open editor shows the new one. */
     juce::uint64 getDocumentReplacementCount() const noexcept { return documentReplacementCounter.load(); }
 
+    /** Moves on with every change of the document (every rebuildStateTreeLocked()), so that
+        what is derived from the document can be kept until it does. */
+    juce::uint64 getDocumentRevision() const noexcept { return documentRevision.load(); }
+
     //==============================================================================
     /** The service addresses this processor was built with. */
     const ServiceEndpoints& getServiceEndpoints() const noexcept { return serviceEndpoints; }
@@ -411,6 +415,7 @@ private:
     std::array<std::atomic<int>, kNumStoreParameters> pendingHostParameterValues;
     std::atomic<juce::uint64> externalChangeCounter { 0 };
     std::atomic<juce::uint64> documentReplacementCounter { 0 };
+    std::atomic<juce::uint64> documentRevision { 0 }; // moved on under stateLock
 
     const bool describeOnly;
 

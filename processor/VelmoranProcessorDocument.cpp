@@ -291,6 +291,10 @@ void VelmoranProcessor::rebuildStateTreeLocked()
     // The audio thread reads the Section parameter's step count from here, without a lock.
     sectionCountForAudio.store (static_cast<int> (persistentState.sectionChain.sections.size()),
                                 std::memory_order_release);
+
+    // Every writer of the document ends here, still holding the lock: a reader that takes the
+    // revision before it copies the document never pairs a revision with an older document.
+    documentRevision.fetch_add (1);
 }
 
 VelmoranProcessor::PersistentState VelmoranProcessor::copyPersistentState() const

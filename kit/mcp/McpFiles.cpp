@@ -107,7 +107,7 @@ juce::Result writeJsonAtomically (const juce::File& file, const juce::var& value
 
     // The framework's multi-line form already ends its lines with CR LF.
     const auto text = McpJson::toText (value);
-    const auto numBytes = (juce::int64)text.getNumBytesAsUTF8();
+    const auto numBytes = (juce::int64)McpJson::utf8Size (text);
 
     if (numBytes > maximumBytes)
         return juce::Result::fail ("MCP JSON output exceeds the " + juce::String (maximumBytes / 1048576) +

@@ -7,13 +7,56 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarvik::McpJson
 {
 namespace
 {
 constexpr double kTwoToThe63 = 9223372036854775808.0;
+constexpr int kDecimalPlaces = 15;
 
+class ObjectWithText : public juce::DynamicObject
+{
+public:
+    ObjectWithText (const juce::DynamicObject& object, const juce::String& textToKeep)
+        : juce::DynamicObject (object), text (textToKeep), numBytes (utf8Size (text))
+    {
+    }
+
+    void writeAsJSON (juce::OutputStream& out, int indentLevel, bool allOnOneLine, int maximumDecimalPlaces) override
+    {
+        if (allOnOneLine || maximumDecimalPlaces != kDecimalPlaces)
+        {
+            juce::DynamicObject::writeAsJSON (out, indentLevel, allOnOneLine, maximumDecimalPlaces);
+            return;
+        }
+
+        // Nested deeper, the framework writes the same lines, each after the first indented by
+        // indentLevel more spaces. Strings hold their line breaks escaped, so every raw line
+        // feed ends a line.
+        const auto* data = text.toRawUTF8();
+        const auto* end = data + numBytes;
+
+        while (indentLevel > 0)
+        {
+            const auto* lineFeed = static_cast<const char*> (std::memchr (data, '\n', (size_t)(end - data)));
+
+            if (lineFeed == nullptr)
+                break;
+
+            out.write (data, (size_t)(lineFeed + 1 - data));
+            out.writeRepeatedByte (' ', (size_t)indentLevel);
+            data = lineFeed + 1;
+        }
+
+        out.write (data, (size_t)(end - data));
+    }
+
+private:
+    const juce::String text;
+    const size_t numBytes;
+};
 } // namespace
 
 bool isObject (const juce::var& value)
@@ -101,7 +144,23 @@ juce::Result canonicalise (const juce::var& value, juce::var& result)
 
 juce::String toText (const juce::var& value)
 {
-    return juce::JSON::toString (value, false, 15);
+    return juce::JSON::toString (value, false, kDecimalPlaces);
+}
+
+juce::var withCanonicalText (const juce::var& canonicalObject, const juce::String& text)
+{
+    auto* object = canonicalObject.getDynamicObject();
+
+    if (object == nullptr)
+        return canonicalObject;
+
+    return juce::var (new ObjectWithText (*object, text));
+}
+
+size_t utf8Size (const juce::String& text)
+{
+    // A string holds no zero byte, and the framework's own count decodes every character.
+    return std::strlen (text.toRawUTF8());
 }
 
 juce::String contentRevision (const juce::String& text)

@@ -15,6 +15,14 @@ juce::Result canonicalise (const juce::var& value, juce::var& result);
 /** The framework's multi-line JSON text with at most 15 decimal places (CR LF line breaks). */
 juce::String toText (const juce::var& value);
 
+/** The canonical object again, holding its own toText(): written out later (inside a response,
+    at any indentation) it copies that text instead of formatting the whole tree anew. Neither
+    it nor anything inside it may be changed afterwards; a clone() is a plain object again. */
+juce::var withCanonicalText (const juce::var& canonicalObject, const juce::String& text);
+
+/** The text's size in UTF-8 bytes, found at memory speed. */
+size_t utf8Size (const juce::String& text);
+
 /** SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits. */
 juce::String contentRevision (const juce::String& text);
 

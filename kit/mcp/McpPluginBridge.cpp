@@ -115,11 +115,11 @@ juce::Result makeSnapshot (const juce::var& project, McpPluginBridge::Snapshot& 
 
     auto text = McpJson::toText (canonical);
 
-    if ((juce::int64)text.getNumBytesAsUTF8() > P::kMaximumProjectTextBytes)
+    if ((juce::int64)McpJson::utf8Size (text) > P::kMaximumProjectTextBytes)
         return juce::Result::fail (tooLargeMessage);
 
     snapshot.contentRevision = McpJson::contentRevision (text);
-    snapshot.json = canonical;
+    snapshot.json = McpJson::withCanonicalText (canonical, text);
     snapshot.text = std::move (text);
     snapshot.revision = 0;
     return juce::Result::ok();
@@ -312,10 +312,15 @@ void McpPluginBridge::tick()
 
     expireFinalizedTransactions (nowMs);
     expireTransactionIfNeeded (nowMs);
-    pollRequests();
+    pollRequests (nowMs);
 
     if (nowMs >= nextPresenceAtMs)
         writePresenceNow();
+}
+
+bool McpPluginBridge::stopHasBeenRequested() const noexcept
+{
+    return false;
 }
 
 //==============================================================================
@@ -438,10 +443,28 @@ juce::Result McpPluginBridge::makeCandidateSnapshot (const juce::var& project, S
 
 juce::Result McpPluginBridge::refreshCurrentSnapshot()
 {
+    // Read before the export, so that a change made meanwhile leaves the new snapshot under an
+    // older revision and the next refresh exports again: never an older document under a newer
+    // revision. While the revision stays, the last read stands, a failed one included.
+    std::optional<juce::uint64> documentRevision;
+
+    if (config.documentRevision)
+    {
+        documentRevision = config.documentRevision();
+
+        if (lastRead.has_value() && lastRead->documentRevision == *documentRevision)
+            return lastRead->outcome;
+    }
+
     Snapshot fresh;
 
     if (auto outcome = readSnapshot (fresh); outcome.failed())
+    {
+        if (documentRevision.has_value())
+            lastRead = LastRead{*documentRevision, outcome};
+
         return outcome;
+    }
 
     if (current.contentRevision.isEmpty())
     {
@@ -460,11 +483,15 @@ juce::Result McpPluginBridge::refreshCurrentSnapshot()
     }
 
     current = std::move (fresh);
+
+    if (documentRevision.has_value())
+        lastRead = LastRead{*documentRevision, juce::Result::ok()};
+
     return juce::Result::ok();
 }
 
 //==============================================================================
-void McpPluginBridge::pollRequests()
+void McpPluginBridge::pollRequests (juce::int64 tickStartedAtMs)
 {
     // A requests folder swapped for a link could point anywhere; answering would delete
     // files there.
@@ -479,7 +506,19 @@ void McpPluginBridge::pollRequests()
                [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
 
     for (int i = 0; i < juce::jmin (files.size(), P::kMaximumRequestsPerTick); ++i)
+    {
+        // Between requests the tick gives way: to an owner that is going away, to the framework
+        // stopping this thread (a host opening an editor waits for that), and once its time is
+        // spent to the rest of the host's UI thread. The requests left are listed again by the
+        // next tick, in the same order.
+        if (stopHasBeenRequested() || juce::Thread::currentThreadShouldExit())
+            return;
+
+        if (i > 0 && now() - tickStartedAtMs >= P::kTickWorkBudgetMs)
+            return;
+
         processRequestFile (files.getReference (i));
+    }
 }
 
 void McpPluginBridge::processRequestFile (const juce::File& file)

@@ -70,6 +70,12 @@ public:
             export an empty section, for instance), so the owner should check its structure
             only. Without it the bridge restores through applyJson. */
         std::function<juce::Result (const juce::var&)> restoreJson;
+
+        /** Optional: a number the owner moves on whenever what exportJson returns may have
+            changed. While it stays the same, the bridge keeps the outcome of its last export (the
+            canonical project, its text and content revision, or the failure) instead of exporting
+            again for every request. */
+        std::function<juce::uint64()> documentRevision;
     };
 
     /** A project reduced to its canonical JSON, text and SHA-256 content revision. */
@@ -171,6 +177,14 @@ private:
         std::deque<juce::String> ids;
     };
 
+    /** The outcome of the last export and the owner's document revision it was made at; when it
+        succeeded, `current` holds what it read. */
+    struct LastRead
+    {
+        juce::uint64 documentRevision = 0;
+        juce::Result outcome = juce::Result::ok();
+    };
+
     /** Which owner callback puts a snapshot in place: a client's candidate must pass the
         strict applyJson; an earlier export of our own goes through restoreJson. */
     enum class ApplySource
@@ -184,13 +198,16 @@ private:
     void timerCallback() override;
     void tick();
 
+    /** True once the owner has asked the bridge to stop: no further request is started. */
+    bool stopHasBeenRequested() const noexcept;
+
     // Snapshots and revisions
     juce::Result readSnapshot (Snapshot& snapshot) const;
     juce::Result makeCandidateSnapshot (const juce::var& project, Snapshot& snapshot) const;
     juce::Result refreshCurrentSnapshot();
 
     // Request and response files
-    void pollRequests();
+    void pollRequests (juce::int64 tickStartedAtMs);
     void processRequestFile (const juce::File& file);
     bool parseRequest (const juce::var& json, const juce::String& fileStem, Request& request, juce::String& errorCode,
                        juce::String& errorMessage) const;
@@ -250,6 +267,7 @@ private:
     juce::File requestsDirectory;
     juce::File responsesDirectory;
     Snapshot current;
+    std::optional<LastRead> lastRead;
     std::optional<LastChange> lastChange;
     std::optional<TransactionState> transaction;
     std::vector<FinalizedTransaction> finalizedTransactions;

@@ -25,6 +25,9 @@ inline constexpr std::int64_t kMaximumProjectTextBytes = 4190208;
 inline constexpr int kMaximumIdentifierLength = 128;
 inline constexpr int kMaximumRememberedIds = 256;
 inline constexpr int kMaximumRequestsPerTick = 32;
+// The tick runs on the host's UI thread: once this much time has gone, the requests left wait
+// for the next tick (each tick answers at least one).
+inline constexpr std::int64_t kTickWorkBudgetMs = 10;
 
 inline constexpr int kTimerIntervalMs = 100;
 inline constexpr std::int64_t kInitialiseRetryMs = 1000;

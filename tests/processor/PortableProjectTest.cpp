@@ -1,7 +1,9 @@
 // The portable project: strict validation with its exact messages, export, and apply with
 // its effects on the document, the sync identity and the outside-change counter.
 
+#include "kit/mcp/McpJson.h"
 #include "processor/PortableProject.h"
+#include "tests/kit/mcp/McpBridgeAccess.h"
 #include "tests/processor/JsonTestSupport.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -355,4 +357,63 @@ TEST_F (PortableProjectTest, RestoreTakesBackAnOwnExportThatStrictValidationRefu
     // A new document's export has no sections at all.
     ASSERT_TRUE (processor.restorePortableProject (parse ("{\"activeSectionIndex\": -1, \"sections\": []}")).wasOk());
     EXPECT_TRUE (processor.copyPersistentState().sectionChain.sections.empty());
+}
+
+TEST_F (PortableProjectTest, EveryDocumentChangeMovesTheRevisionAndTheBridgeAnswersFromTheNewDocument)
+{
+    using Access = tarvik::McpPluginBridgeTestAccess;
+    auto& bridge = *processor.getMcpBridge();
+    Access::stopTimer (bridge);
+
+    const auto exportedText = [this]
+    {
+        juce::var canonical;
+        tarvik::McpJson::canonicalise (processor.exportPortableProject(), canonical);
+        return tarvik::McpJson::toText (canonical);
+    };
+
+    const auto earlierExport = processor.exportPortableProject();
+    const auto otherSession = []
+    {
+        VelmoranProcessor other;
+        other.setSectionChain (makeChain ({ "Restored" }));
+        return saveState (other);
+    }();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes {
+        { "the section list", [&] { processor.setSectionChain (makeChain ({ "Intro", "Verse" })); } },
+        { "the selected section", [&] { processor.setSelectedSectionViewIndex (1); } },
+        { "a field written the editor's way",
+          [&]
+          {
+              const juce::ScopedLock lock (processor.stateLock);
+              processor.persistentState.sectionPlaybackMode = SectionMode::SectionPlaybackMode::advanceSections;
+              processor.rebuildStateTreeLocked();
+          } },
+        { "the edited section", [&] { processor.applySection (makeSection ("Edited", "Dm G C")); } },
+        { "a portable project", [&] { ASSERT_TRUE (processor.applyPortableProject (validProject()).wasOk()); } },
+        { "an own export put back", [&] { ASSERT_TRUE (processor.restorePortableProject (earlierExport).wasOk()); } },
+        { "a host state restore",
+          [&] { processor.setStateInformation (otherSession.getData(), static_cast<int> (otherSession.getSize())); } },
+    };
+
+    ASSERT_TRUE (Access::refresh (bridge).wasOk());
+
+    for (auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        const auto before = processor.getDocumentRevision();
+        change();
+        EXPECT_GT (processor.getDocumentRevision(), before);
+
+        ASSERT_TRUE (Access::refresh (bridge).wasOk());
+        EXPECT_EQ (Access::current (bridge).text, exportedText());
+    }
+
+    // Reading the document leaves the revision where it was.
+    const auto settled = processor.getDocumentRevision();
+    processor.copyPersistentState();
+    processor.exportPortableProject();
+    processor.describeForBridge();
+    EXPECT_EQ (processor.getDocumentRevision(), settled);
 }

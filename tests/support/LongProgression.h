@@ -19,4 +19,17 @@ inline juce::String makeLongProgression (int bytes = 1200 * 1000)
 
     return text.toString().trimEnd();
 }
+
+/** A progression of that many plain one-bar chords, four to five bytes each: cheap to compile,
+    yet 300,000 of them make a document of about 1.4 MB. */
+inline juce::String makeProgressionOfChords (int chords)
+{
+    static constexpr const char* kChords[] { "Cmaj7", "Am7", "Dm7", "G7" };
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < chords; ++i)
+        text << (i > 0 ? " " : "") << kChords[static_cast<size_t> (i) % std::size (kChords)];
+
+    return text.toString();
+}
 } // namespace velmoran::test

@@ -71,6 +71,10 @@ Bridge::Config FakeOwner::makeConfig (bool withRestore)
     config.validateJson = [this] (const juce::var& project)
     {
         ++validateCount;
+
+        if (whileValidating)
+            whileValidating();
+
         return strictCheck (project);
     };
 
@@ -85,6 +89,7 @@ Bridge::Config FakeOwner::makeConfig (bool withRestore)
             return checked;
 
         document = project.clone();
+        ++revision;
 
         if (storeSomethingElse)
             document.getDynamicObject()->setProperty ("sectionPlaybackMode", "advanceSections");
@@ -108,11 +113,21 @@ Bridge::Config FakeOwner::makeConfig (bool withRestore)
                 return shape;
 
             document = project.clone();
+            ++revision;
             return juce::Result::ok();
         };
     }
 
+    if (reportsRevision)
+        config.documentRevision = [this] { return revision; };
+
     return config;
+}
+
+void FakeOwner::edit (const juce::var& project)
+{
+    document = project.clone();
+    ++revision;
 }
 
 //==============================================================================

@@ -2,39 +2,13 @@
 
 #include "kit/mcp/McpPluginBridge.h"
 #include "kit/mcp/McpProtocol.h"
+#include "tests/kit/mcp/McpBridgeAccess.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-
-namespace tarvik
-{
-// Reaches the bridge's private steps so that tests drive ticks by hand and look at its state.
-struct McpPluginBridgeTestAccess
-{
-    static void tick (McpPluginBridge& bridge) { bridge.timerCallback(); }
-    static void stopTimer (McpPluginBridge& bridge) { bridge.stopTimer(); }
-    static const McpPluginBridge::Snapshot& current (const McpPluginBridge& bridge) { return bridge.current; }
-    static juce::Result refresh (McpPluginBridge& bridge) { return bridge.refreshCurrentSnapshot(); }
-    static juce::Result readSnapshot (const McpPluginBridge& bridge, McpPluginBridge::Snapshot& snapshot)
-    {
-        return bridge.readSnapshot (snapshot);
-    }
-    static void setCurrentRevision (McpPluginBridge& bridge, juce::int64 revision)
-    {
-        bridge.current.revision = revision;
-    }
-    static bool isInitialised (const McpPluginBridge& bridge) { return bridge.initialised; }
-    static bool hasTransaction (const McpPluginBridge& bridge) { return bridge.transaction.has_value(); }
-    static bool hasUndo (const McpPluginBridge& bridge) { return bridge.lastChange.has_value(); }
-    static juce::String readOnlyCode (const juce::String& reason)
-    {
-        return McpPluginBridge::getReadOnlyErrorCode (reason);
-    }
-};
-} // namespace tarvik
 
 namespace velmoran::test
 {
@@ -54,8 +28,18 @@ struct FakeOwner
 
     Bridge::Config makeConfig (bool withRestore = true);
 
+    /** An edit made outside the bridge (the editor, a host restore). */
+    void edit (const juce::var& project);
+
     juce::var document;
     Bridge::Description description;
+
+    // Hands the bridge a document revision that every change of the document moves on.
+    bool reportsRevision = false;
+    juce::uint64 revision = 0;
+
+    // Runs inside every validation, e.g. to let time pass as a slow owner would.
+    std::function<void()> whileValidating;
 
     // Scripted misbehaviour
     bool failApply = false;
