@@ -31,11 +31,11 @@ struct LayerStyle
 };
 
 // Top to bottom, as the strips of a shared note are drawn.
-constexpr std::array<LayerStyle, kNumArrangementLayers> kStripOrder { {
-    { 3, kShimmerBit, EditorPalette::kShimmerLayer, 0.9f },
-    { 2, kBodyBit, EditorPalette::kBodyLayer, 0.7f },
-    { 1, kBassBit, EditorPalette::kBassLayer, 0.8f },
-} };
+constexpr std::array<LayerStyle, kNumArrangementLayers> kStripOrder{{
+    {3, kShimmerBit, EditorPalette::kShimmerLayer, 0.9f},
+    {2, kBodyBit, EditorPalette::kBodyLayer, 0.7f},
+    {1, kBassBit, EditorPalette::kBassLayer, 0.8f},
+}};
 
 constexpr float kSharedHeardAlpha = 0.95f;
 constexpr float kNotHeardAlpha = 0.16f;
@@ -50,23 +50,29 @@ juce::Colour accentColour()
 /** The layer bits a mode plays on channel 1 (a mode outside the table plays as All). */
 juce::uint8 heardLayerBits (int mode)
 {
-    const auto& layers = OutputLayerRouting::kChannelOneLayers[static_cast<size_t> (OutputLayerRouting::playableMode (mode))];
-    return static_cast<juce::uint8> ((layers[0] ? kBassBit : 0) | (layers[1] ? kBodyBit : 0) | (layers[2] ? kShimmerBit : 0));
+    const auto& layers =
+        OutputLayerRouting::kChannelOneLayers[static_cast<size_t> (OutputLayerRouting::playableMode (mode))];
+    return static_cast<juce::uint8> ((layers[0] ? kBassBit : 0) | (layers[1] ? kBodyBit : 0) |
+                                     (layers[2] ? kShimmerBit : 0));
 }
 
 bool isRest (const ChordData& chord)
 {
-    return ! chord.recognised && chord.symbol.equalsIgnoreCase ("R");
+    return !chord.recognised && chord.symbol.equalsIgnoreCase ("R");
 }
 
 juce::String surpriseMarkerText (int surprise)
 {
     switch (static_cast<SurpriseType> (surprise))
     {
-        case SurpriseType::fifthOfFifth:      return "V/V";
-        case SurpriseType::tritoneSubstitute: return "TT";
-        case SurpriseType::chromaticMediant:  return "CM";
-        case SurpriseType::none:              break;
+    case SurpriseType::fifthOfFifth:
+        return "V/V";
+    case SurpriseType::tritoneSubstitute:
+        return "TT";
+    case SurpriseType::chromaticMediant:
+        return "CM";
+    case SurpriseType::none:
+        break;
     }
 
     return {};
@@ -74,14 +80,12 @@ juce::String surpriseMarkerText (int surprise)
 
 void fillIntoGrid (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    if (! area.isEmpty())
+    if (!area.isEmpty())
         g.fillRect (area);
 }
 } // namespace
 
-PianoRollComponent::PianoRollComponent (VelmoranProcessor& processorToUse) : processor (processorToUse)
-{
-}
+PianoRollComponent::PianoRollComponent (VelmoranProcessor& processorToUse) : processor (processorToUse) {}
 
 PianoRollComponent::~PianoRollComponent() = default;
 
@@ -117,10 +121,8 @@ PianoRollComponent::Geometry PianoRollComponent::getGeometry() const
 
 juce::Rectangle<float> PianoRollComponent::getChordSpan (const Geometry& geometry, const ChordData& chord) const
 {
-    return { static_cast<float> (chord.startTick / kTicksPerBar * geometry.pixelsPerBar),
-             kHeaderHeight,
-             static_cast<float> (chord.durationTicks / kTicksPerBar * geometry.pixelsPerBar),
-             geometry.gridHeight };
+    return {static_cast<float> (chord.startTick / kTicksPerBar * geometry.pixelsPerBar), kHeaderHeight,
+            static_cast<float> (chord.durationTicks / kTicksPerBar * geometry.pixelsPerBar), geometry.gridHeight};
 }
 
 int PianoRollComponent::getChordAtX (const Geometry& geometry, float x) const
@@ -146,20 +148,20 @@ int PianoRollComponent::getChordAtPosition (juce::Point<float> position) const
 
 juce::Rectangle<float> PianoRollComponent::getAddChordColumnBounds() const
 {
-    if (! showAddChordColumn)
+    if (!showAddChordColumn)
         return {};
 
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
 
     if (chords.empty())
-        return { 10.0f, 46.0f, std::max (width - 20.0f, 0.0f), std::max (height - 56.0f, 0.0f) };
+        return {10.0f, 46.0f, std::max (width - 20.0f, 0.0f), std::max (height - 56.0f, 0.0f)};
 
     if (width <= 0.0f)
         return {};
 
     const auto columnWidth = std::min (kAddColumnWidth, width);
-    return { width - columnWidth, kHeaderHitHeight, columnWidth, std::max (height - kHeaderHitHeight, 1.0f) };
+    return {width - columnWidth, kHeaderHitHeight, columnWidth, std::max (height - kHeaderHitHeight, 1.0f)};
 }
 
 //==============================================================================
@@ -207,7 +209,7 @@ void PianoRollComponent::recalculateSize()
 
     for (size_t i = 0; i < chords.size(); ++i)
     {
-        if (! chords[i].recognised)
+        if (!chords[i].recognised)
             continue;
 
         const auto index = static_cast<int> (i);
@@ -283,7 +285,8 @@ void PianoRollComponent::recalculateSize()
 //==============================================================================
 PianoRollComponent::ChordInfo PianoRollComponent::getChordInfoForIndex (int index, const ChordData& chord) const
 {
-    auto info = index >= 0 && index < static_cast<int> (chordInfos.size()) ? chordInfos[static_cast<size_t> (index)] : ChordInfo {};
+    auto info = index >= 0 && index < static_cast<int> (chordInfos.size()) ? chordInfos[static_cast<size_t> (index)]
+                                                                           : ChordInfo{};
 
     if (info.symbol.isEmpty())
         info.symbol = isRest (chord) ? juce::String ("Rest") : chord.symbol;
@@ -299,7 +302,7 @@ PianoRollComponent::ChordInfo PianoRollComponent::getChordInfoForIndex (int inde
 
 juce::String PianoRollComponent::formatBarsForDisplay (double bars)
 {
-    if (! (bars > 0.0))
+    if (!(bars > 0.0))
         return "0 bars";
 
     juce::String number;
@@ -332,13 +335,15 @@ juce::Colour PianoRollComponent::getColumnFill (int index) const
     if (index == hoveredIndex)
         return withAlpha (EditorPalette::kBackground, 0xB8);
 
-    return juce::Colour (EditorPalette::kBackground).withAlpha (isRest (chords[static_cast<size_t> (index)]) ? 0.42f : 0.26f);
+    return juce::Colour (EditorPalette::kBackground)
+        .withAlpha (isRest (chords[static_cast<size_t> (index)]) ? 0.42f : 0.26f);
 }
 
 bool PianoRollComponent::isAccented (int index) const
 {
     const auto& chord = chords[static_cast<size_t> (index)];
-    const auto scaleFit = index < static_cast<int> (chordInfos.size()) ? chordInfos[static_cast<size_t> (index)].scaleFit : 0;
+    const auto scaleFit =
+        index < static_cast<int> (chordInfos.size()) ? chordInfos[static_cast<size_t> (index)].scaleFit : 0;
     return chord.surprise != static_cast<int> (SurpriseType::none) || scaleFit == 2;
 }
 
@@ -355,11 +360,11 @@ void PianoRollComponent::paint (juce::Graphics& g)
     // changes nothing, and once more into each corner through the outline.
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto corner = std::min ({ static_cast<int> (kCornerRadius), width / 2, height / 2 });
-    const std::array<juce::Rectangle<int>, 4> corners { { { 0, 0, corner, corner },
-                                                          { width - corner, 0, corner, corner },
-                                                          { 0, height - corner, corner, corner },
-                                                          { width - corner, height - corner, corner, corner } } };
+    const auto corner = std::min ({static_cast<int> (kCornerRadius), width / 2, height / 2});
+    const std::array<juce::Rectangle<int>, 4> corners{{{0, 0, corner, corner},
+                                                       {width - corner, 0, corner, corner},
+                                                       {0, height - corner, corner, corner},
+                                                       {width - corner, height - corner, corner, corner}}};
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -462,7 +467,7 @@ void PianoRollComponent::paintEmptyRoll (juce::Graphics& g) const
         return;
     }
 
-    if (! interactive)
+    if (!interactive)
         return;
 
     const auto width = getWidth();
@@ -471,24 +476,25 @@ void PianoRollComponent::paintEmptyRoll (juce::Graphics& g) const
 
     g.setColour (juce::Colour (EditorPalette::kSecondaryText));
     g.setFont (juce::Font (17.0f, juce::Font::plain));
-    g.drawFittedText ("Get started", { 0, 0, width, std::min (half - 50, height) }, juce::Justification::centredBottom, 1);
+    g.drawFittedText ("Get started", {0, 0, width, std::min (half - 50, height)}, juce::Justification::centredBottom,
+                      1);
 
     g.setColour (juce::Colour (EditorPalette::kMutedText));
     g.setFont (juce::Font (13.0f, juce::Font::plain));
 
     auto y = half - 20;
 
-    for (const auto* line : { "Click the piano roll to add your first chord",
-                              "Tap chords to edit, hold to audition",
-                              "Use {} above to import or export JSON chord ideas" })
+    for (const auto* line : {"Click the piano roll to add your first chord", "Tap chords to edit, hold to audition",
+                             "Use {} above to import or export JSON chord ideas"})
     {
         const auto band = std::min (22, height - y);
-        g.drawFittedText (line, { 0, y, width, band }, juce::Justification::centred, 1);
+        g.drawFittedText (line, {0, y, width, band}, juce::Justification::centred, 1);
         y += band;
     }
 }
 
-void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index, const CompiledSnapshot* snapshot) const
+void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index,
+                                           const CompiledSnapshot* snapshot) const
 {
     const auto& chord = chords[static_cast<size_t> (index)];
     const auto span = getChordSpan (geometry, chord);
@@ -500,7 +506,8 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
 
     if (selected)
     {
-        const juce::Rectangle<float> frame (x + 1.0f, kHeaderHeight + 1.0f, std::max (w - 2.0f, 0.0f), std::max (gridHeight - 2.0f, 0.0f));
+        const juce::Rectangle<float> frame (x + 1.0f, kHeaderHeight + 1.0f, std::max (w - 2.0f, 0.0f),
+                                            std::max (gridHeight - 2.0f, 0.0f));
 
         if (isAccented (index))
         {
@@ -519,18 +526,18 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
         g.setColour (juce::Colour (selected ? EditorPalette::kSecondaryText : EditorPalette::kMutedText));
         g.setFont (juce::Font (16.0f, juce::Font::bold));
         g.drawFittedText ("Rest",
-                          { static_cast<int> (x) + 6, 84, std::max (static_cast<int> (w) - 12, 0), std::max (static_cast<int> (gridHeight) - 12, 0) },
-                          juce::Justification::centred,
-                          1);
+                          {static_cast<int> (x) + 6, 84, std::max (static_cast<int> (w) - 12, 0),
+                           std::max (static_cast<int> (gridHeight) - 12, 0)},
+                          juce::Justification::centred, 1);
         return;
     }
 
-    if (! chord.recognised)
+    if (!chord.recognised)
         return;
 
     const auto bitsOf = [this, snapshot] (int chordIndex)
     {
-        PitchBits bits {};
+        PitchBits bits{};
 
         for (const auto& style : kStripOrder)
             for (auto note : layerNotesOf (chordIndex, style.layer, snapshot))
@@ -542,9 +549,11 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
 
     const auto bits = bitsOf (index);
     const auto nextIndex = index + 1;
-    const auto nextIsRecognised = nextIndex < static_cast<int> (chords.size()) && chords[static_cast<size_t> (nextIndex)].recognised;
-    const auto nextBits = nextIsRecognised ? bitsOf (nextIndex) : PitchBits {};
-    const auto legatoBits = static_cast<juce::uint8> ((bassLegato ? kBassBit : 0) | (bodyLegato ? kBodyBit : 0) | (shimmerLegato ? kShimmerBit : 0));
+    const auto nextIsRecognised =
+        nextIndex < static_cast<int> (chords.size()) && chords[static_cast<size_t> (nextIndex)].recognised;
+    const auto nextBits = nextIsRecognised ? bitsOf (nextIndex) : PitchBits{};
+    const auto legatoBits = static_cast<juce::uint8> ((bassLegato ? kBassBit : 0) | (bodyLegato ? kBodyBit : 0) |
+                                                      (shimmerLegato ? kShimmerBit : 0));
     const auto heardBits = heardLayerBits (outputLayerDisplayMode);
     const auto noteHeight = geometry.rowHeight - 1.0f;
     const auto background = juce::Colour (EditorPalette::kDeepBackground);
@@ -639,14 +648,14 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
     if (accented)
     {
         g.setColour (withAlpha (EditorPalette::kWarning, 0xE0));
-        g.fillRoundedRectangle ({ x + 1.0f, cellTop + 4.0f, 3.0f, 32.0f }, 1.5f);
+        g.fillRoundedRectangle ({x + 1.0f, cellTop + 4.0f, 3.0f, 32.0f}, 1.5f);
 
         if (selected)
         {
             g.setColour (accentColour().withAlpha (static_cast<juce::uint8> (0xC2)));
             g.drawRoundedRectangle (frame, 4.0f, 1.5f);
             g.setColour (withAlpha (EditorPalette::kAccent, 0x57));
-            g.fillRoundedRectangle ({ x + 6.0f, cellTop + 37.0f, std::max (w - 12.0f, 0.0f), 2.0f }, 1.0f);
+            g.fillRoundedRectangle ({x + 6.0f, cellTop + 37.0f, std::max (w - 12.0f, 0.0f), 2.0f}, 1.0f);
         }
         else
         {
@@ -681,13 +690,11 @@ void PianoRollComponent::paintHeaderCell (juce::Graphics& g, const Geometry& geo
     g.setColour (juce::Colour (EditorPalette::kText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawFittedText (info.marker.isEmpty() ? info.symbol : info.symbol + " | " + info.marker,
-                      { textX, textTop + 4, textWidth, 18 },
-                      juce::Justification::centredLeft,
-                      1);
+                      {textX, textTop + 4, textWidth, 18}, juce::Justification::centredLeft, 1);
 
     g.setColour (juce::Colour (EditorPalette::kMutedText));
     g.setFont (juce::Font (10.0f, juce::Font::plain));
-    g.drawFittedText (info.lengthText, { textX, textTop + 22, textWidth, 14 }, juce::Justification::centredLeft, 1);
+    g.drawFittedText (info.lengthText, {textX, textTop + 22, textWidth, 14}, juce::Justification::centredLeft, 1);
 }
 
 void PianoRollComponent::drawAddChordColumn (juce::Graphics& g, juce::Rectangle<float> bounds, float plusSize) const
@@ -696,17 +703,20 @@ void PianoRollComponent::drawAddChordColumn (juce::Graphics& g, juce::Rectangle<
         return;
 
     const auto hovered = addChordColumnHovered;
-    const auto base = hovered ? juce::Colour (EditorPalette::kSurfaceHover).withAlpha (0.58f) : juce::Colour (EditorPalette::kSurface).withAlpha (0.44f);
-    const auto outline = hovered ? withAlpha (EditorPalette::kFocusRing, 0x9E) : juce::Colour (EditorPalette::kSurfacePressed);
+    const auto base = hovered ? juce::Colour (EditorPalette::kSurfaceHover).withAlpha (0.58f)
+                              : juce::Colour (EditorPalette::kSurface).withAlpha (0.44f);
+    const auto outline =
+        hovered ? withAlpha (EditorPalette::kFocusRing, 0x9E) : juce::Colour (EditorPalette::kSurfacePressed);
     const auto plus = hovered ? withAlpha (EditorPalette::kFocusRing, 0xE0) : withAlpha (EditorPalette::kAccent, 0x75);
 
     g.setColour (base);
-    g.fillRoundedRectangle ({ bounds.getX() + 1.0f, bounds.getY() + 1.0f, bounds.getWidth() - 2.0f, bounds.getHeight() - 2.0f }, 8.0f);
+    g.fillRoundedRectangle (
+        {bounds.getX() + 1.0f, bounds.getY() + 1.0f, bounds.getWidth() - 2.0f, bounds.getHeight() - 2.0f}, 8.0f);
 
     g.setColour (outline);
-    g.drawRoundedRectangle ({ bounds.getX() + 1.5f, bounds.getY() + 1.5f, std::max (bounds.getWidth() - 3.0f, 0.0f), std::max (bounds.getHeight() - 3.0f, 0.0f) },
-                            8.0f,
-                            hovered ? 1.5f : 1.0f);
+    g.drawRoundedRectangle ({bounds.getX() + 1.5f, bounds.getY() + 1.5f, std::max (bounds.getWidth() - 3.0f, 0.0f),
+                             std::max (bounds.getHeight() - 3.0f, 0.0f)},
+                            8.0f, hovered ? 1.5f : 1.0f);
 
     g.setColour (plus);
     g.setFont (juce::Font (plusSize, juce::Font::bold));
@@ -731,12 +741,12 @@ void PianoRollComponent::setHoveredChord (int index)
 
 void PianoRollComponent::mouseMove (const juce::MouseEvent& event)
 {
-    if (! interactive)
+    if (!interactive)
         return;
 
     if (getAddChordColumnBounds().contains (event.position))
     {
-        if (! addChordColumnHovered)
+        if (!addChordColumnHovered)
         {
             addChordColumnHovered = true;
 
@@ -788,7 +798,7 @@ void PianoRollComponent::mouseExit (const juce::MouseEvent&)
 
 void PianoRollComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (! interactive || hostPlaying)
+    if (!interactive || hostPlaying)
         return;
 
     const auto index = getChordAtPosition (event.position);
@@ -819,7 +829,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& event)
 
 void PianoRollComponent::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! interactive || hostPlaying)
+    if (!interactive || hostPlaying)
         return;
 
     if (onChordDrag)
@@ -828,7 +838,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& event)
 
 void PianoRollComponent::mouseUp (const juce::MouseEvent& event)
 {
-    if (! interactive || getAddChordColumnBounds().contains (event.position))
+    if (!interactive || getAddChordColumnBounds().contains (event.position))
         return;
 
     if (onChordMouseUp)
@@ -839,5 +849,5 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& event)
 
 juce::MouseCursor PianoRollComponent::getMouseCursor()
 {
-    return interactive && ! hostPlaying ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
+    return interactive && !hostPlaying ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 }

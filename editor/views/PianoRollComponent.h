@@ -124,7 +124,8 @@ private:
 
     void paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const;
     void paintEmptyRoll (juce::Graphics& g) const;
-    void paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index, const CompiledSnapshot* snapshot) const;
+    void paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index,
+                           const CompiledSnapshot* snapshot) const;
     void paintHeaderCell (juce::Graphics& g, const Geometry& geometry, int index, float headerTop) const;
     float getHeaderTop (float gridHeight) const;
     juce::Colour getColumnFill (int index) const;
