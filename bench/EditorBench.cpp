@@ -72,16 +72,17 @@ BENCHMARK (editorConstruction)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFirstPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOpening)->Unit (benchmark::kMillisecond);
 
-
 // A main of our own: the processor needs the framework and a scratch home, where it writes its
 // bridge files and the editor its saved scale.
 int main (int argc, char** argv)
 {
-    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
-        juce::StringArray progressions;
-        for (int i = 0; i < 32; ++i)
-            progressions.add (kProgressions[i % 4]);
-        velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
-        return true;
-    });
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor,
+                                              [] (VelmoranProcessor& processor)
+                                              {
+                                                  juce::StringArray progressions;
+                                                  for (int i = 0; i < 32; ++i)
+                                                      progressions.add (kProgressions[i % 4]);
+                                                  velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
+                                                  return true;
+                                              });
 }

@@ -108,18 +108,21 @@ void refreshTickPlaying (benchmark::State& state)
 BENCHMARK (refreshTickIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
 
-
 // A main of our own: the processor needs the framework and a scratch home folder.
 int main (int argc, char** argv)
 {
-    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
-        static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
-        juce::StringArray progressions;
-        for (int i = 0; i < 32; ++i)
-            progressions.add (juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}
-                                  .joinIntoString (" "));
-        velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
-        processor.prepareToPlay (kSampleRate, kBlockSize);
-        return true;
-    });
+    return velmoran::bench::runWithProcessor (
+        argc, argv, benchProcessor,
+        [] (VelmoranProcessor& processor)
+        {
+            static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
+            juce::StringArray progressions;
+            for (int i = 0; i < 32; ++i)
+                progressions.add (
+                    juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}
+                        .joinIntoString (" "));
+            velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
+            processor.prepareToPlay (kSampleRate, kBlockSize);
+            return true;
+        });
 }

@@ -11,7 +11,8 @@
 
 namespace
 {
-constexpr auto kSixteenChords = "Cmaj7 Am7 Dm7 G7 D7{V/V} G7 Cmaj7:0.5 R:0.5 Fmaj7 Db7{TT} Cmaj7 Abmaj7{CM} Fm6 X7 G7sus4 C:2";
+constexpr auto kSixteenChords =
+    "Cmaj7 Am7 Dm7 G7 D7{V/V} G7 Cmaj7:0.5 R:0.5 Fmaj7 Db7{TT} Cmaj7 Abmaj7{CM} Fm6 X7 G7sus4 C:2";
 
 VelmoranProcessor* benchProcessor = nullptr;
 
@@ -52,7 +53,8 @@ void pianoRollPaint (benchmark::State& state)
         return;
     }
 
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (900 * scale), juce::roundToInt (static_cast<float> (roll.getHeight()) * scale), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (900 * scale),
+                       juce::roundToInt (static_cast<float> (roll.getHeight()) * scale), true);
 
     for (auto _ : state)
     {
@@ -90,13 +92,14 @@ void sectionRowPaint (benchmark::State& state)
 BENCHMARK (pianoRollPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (sectionRowPaint)->Unit (benchmark::kMicrosecond);
 
-
 // A main of our own: the processor needs the framework initialised and a scratch home, since it
 // writes its bridge files into the user's configuration folder.
 int main (int argc, char** argv)
 {
-    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
-        loadSixteenChords (processor);
-        return true;
-    });
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor,
+                                              [] (VelmoranProcessor& processor)
+                                              {
+                                                  loadSixteenChords (processor);
+                                                  return true;
+                                              });
 }

@@ -535,13 +535,11 @@ private:
     void handleChordMouseDown (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordDrag (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordMouseUp (int index, juce::Component* roll, juce::Point<int> position);
-    void setChordTimelineHoverIndex (int index,
-                                     ChordTimelineHoverSource source = ChordTimelineHoverSource::PianoRoll);
+    void setChordTimelineHoverIndex (int index, ChordTimelineHoverSource source = ChordTimelineHoverSource::PianoRoll);
     void showChordTimelineContextMenu (int index, juce::Component* roll, juce::Point<int> screenPosition);
     void openChordEditorForAppend();
     void handleChordTimelineMenuResult (int result, int index);
-    void prepareChordEditPopover (const std::vector<EditableProgressionToken>& tokens, int contextIndex,
-                                  bool replaces);
+    void prepareChordEditPopover (const std::vector<EditableProgressionToken>& tokens, int contextIndex, bool replaces);
     void leaveMoodPanelForChordEditing();
     void cancelTimelineHold();
     bool applyDraftToItsOwnSection();

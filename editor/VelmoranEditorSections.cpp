@@ -699,7 +699,6 @@ void VelmoranEditor::renameSection (int index, const juce::String& name)
     layoutChildren();
 }
 
-
 //==============================================================================
 // Auto-Advance and the global scale
 
