@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 using ViewPainting::nearest;
 using ViewPainting::withAlpha;
@@ -39,8 +40,6 @@ constexpr std::array<LayerStyle, kNumArrangementLayers> kStripOrder{{
 
 constexpr float kSharedHeardAlpha = 0.95f;
 constexpr float kNotHeardAlpha = 0.16f;
-
-using PitchBits = std::array<juce::uint8, kNumPitches>;
 
 juce::Colour accentColour()
 {
@@ -82,6 +81,61 @@ void fillIntoGrid (juce::Graphics& g, juce::Rectangle<float> area)
 {
     if (!area.isEmpty())
         g.fillRect (area);
+}
+
+juce::uint8 legatoBitsOf (const PianoRollComponent& roll)
+{
+    return static_cast<juce::uint8> ((roll.bassLegato ? kBassBit : 0) | (roll.bodyLegato ? kBodyBit : 0) |
+                                     (roll.shimmerLegato ? kShimmerBit : 0));
+}
+
+/** A set of MIDI pitches, as bits. */
+struct PitchSet
+{
+    std::array<std::uint64_t, 2> words{};
+
+    void add (int pitch)
+    {
+        if (pitch >= 0 && pitch < kNumPitches)
+            words[static_cast<size_t> (pitch >> 6)] |= std::uint64_t{1} << (pitch & 63);
+    }
+
+    bool contains (int pitch) const { return ((words[static_cast<size_t> (pitch >> 6)] >> (pitch & 63)) & 1) != 0; }
+    PitchSet operator& (const PitchSet& other) const
+    {
+        return {{words[0] & other.words[0], words[1] & other.words[1]}};
+    }
+    PitchSet operator| (const PitchSet& other) const
+    {
+        return {{words[0] | other.words[0], words[1] | other.words[1]}};
+    }
+
+    template <typename Visit> void forEach (Visit&& visit) const
+    {
+        for (size_t word = 0; word < words.size(); ++word)
+            for (auto bits = words[word]; bits != 0; bits &= bits - 1)
+                visit (static_cast<int> (word) * 64 + std::countr_zero (bits));
+    }
+};
+
+// A paint draws what lies within its clip, and this far beyond: edges, outlines and
+// separators reach a pixel past a chord's span.
+constexpr int kClipMargin = 2;
+
+// Chords narrower than this are drawn a pixel column at a time, a column's chords as one.
+constexpr float kSqueezedWidth = 1.0f;
+
+// How many of a squeezed column's chords are looked at.
+constexpr int kSqueezeSamples = 16;
+
+// Steps of a squeezed note's coverage: neighbouring columns on the same step merge.
+constexpr int kCoverageLevels = 16;
+
+/** The alpha that many slivers of one colour add up to when they cover this part of a pixel:
+    each one blended over the last leaves e^-(alpha x coverage) of what lies beneath. */
+float squeezedAlpha (float alpha, float coverage)
+{
+    return 1.0f - std::exp (-alpha * coverage);
 }
 } // namespace
 
@@ -127,15 +181,15 @@ juce::Rectangle<float> PianoRollComponent::getChordSpan (const Geometry& geometr
 
 int PianoRollComponent::getChordAtX (const Geometry& geometry, float x) const
 {
-    for (size_t i = 0; i < chords.size(); ++i)
-    {
-        const auto span = getChordSpan (geometry, chords[i]);
+    // The chords lie in time order, so the first one ending after x is the only one that may hold it.
+    const auto found =
+        std::partition_point (chords.begin(), chords.end(),
+                              [&] (const ChordData& chord) { return getChordSpan (geometry, chord).getRight() <= x; });
 
-        if (span.getX() <= x && x < span.getRight())
-            return static_cast<int> (i);
-    }
+    if (found == chords.end() || x < getChordSpan (geometry, *found).getX())
+        return -1;
 
-    return -1;
+    return static_cast<int> (std::distance (chords.begin(), found));
 }
 
 int PianoRollComponent::getChordAtPosition (juce::Point<float> position) const
@@ -191,6 +245,9 @@ NoteList PianoRollComponent::getArrangementChannelNotesForChord (int index, int 
 
 void PianoRollComponent::recalculateSize()
 {
+    // The notes may have changed: the table squeezed columns read is built again when needed.
+    chordPitchTable = {};
+
     const auto snapshot = processor.getActivePlaybackSnapshot();
     auto lowest = kNumPitches;
     auto highest = -1;
@@ -351,13 +408,15 @@ bool PianoRollComponent::isAccented (int index) const
 void PianoRollComponent::paint (juce::Graphics& g)
 {
     const auto snapshot = processor.getActivePlaybackSnapshot();
+    const auto geometry = getGeometry();
 
     juce::Path outline;
     outline.addRoundedRectangle (getLocalBounds().toFloat(), kCornerRadius);
 
     // Clipping every fill to the rounded outline costs as much as the fills themselves, so
     // the roll is painted once clipped to its bounds less the corners, where the outline
-    // changes nothing, and once more into each corner through the outline.
+    // changes nothing, and once more into each corner through the outline. Each pass draws
+    // only what lies within its clip.
     const auto width = getWidth();
     const auto height = getHeight();
     const auto corner = std::min ({static_cast<int> (kCornerRadius), width / 2, height / 2});
@@ -372,7 +431,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
         for (const auto& area : corners)
             g.excludeClipRegion (area);
 
-        paintContents (g, snapshot.get());
+        paintContents (g, geometry, snapshot);
     }
 
     for (const auto& area : corners)
@@ -382,12 +441,135 @@ void PianoRollComponent::paint (juce::Graphics& g)
         if (g.reduceClipRegion (area))
         {
             g.reduceClipRegion (outline);
-            paintContents (g, snapshot.get());
+            paintContents (g, geometry, snapshot);
         }
     }
 }
 
-void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const
+bool PianoRollComponent::drawsOnItsOwn (const Geometry& geometry, int index) const
+{
+    return index == selectedIndex || index == hoveredIndex ||
+           getChordSpan (geometry, chords[static_cast<size_t> (index)]).getWidth() >= kSqueezedWidth;
+}
+
+PianoRollComponent::PaintPlan PianoRollComponent::planPaint (const Geometry& geometry, juce::Rectangle<int> clip) const
+{
+    PaintPlan plan;
+
+    // A little beyond the clip: edges, outlines and separators reach a pixel past a span.
+    const auto left = static_cast<float> (clip.getX() - kClipMargin);
+    const auto right = static_cast<float> (clip.getRight() + kClipMargin);
+    const auto spanOf = [&] (const ChordData& chord) { return getChordSpan (geometry, chord); };
+    const auto begin = chords.begin();
+    const auto firstVisible = std::partition_point (
+        begin, chords.end(), [&] (const ChordData& chord) { return spanOf (chord).getRight() <= left; });
+    const auto endVisible = std::partition_point (
+        firstVisible, chords.end(), [&] (const ChordData& chord) { return spanOf (chord).getX() < right; });
+    const auto last = static_cast<int> (endVisible - begin);
+
+    for (auto i = static_cast<int> (firstVisible - begin); i < last;)
+    {
+        if (drawsOnItsOwn (geometry, i))
+        {
+            plan.steps.push_back ({i});
+            ++i;
+            continue;
+        }
+
+        // Chords narrower than a pixel are drawn a pixel column at a time.
+        const auto column = static_cast<int> (std::floor (spanOf (chords[static_cast<size_t> (i)]).getX()));
+        const auto columnEnd = static_cast<float> (column + 1);
+        auto end = static_cast<int> (std::partition_point (begin + i + 1, chords.end(),
+                                                           [&] (const ChordData& chord)
+                                                           { return spanOf (chord).getX() < columnEnd; }) -
+                                     begin);
+
+        // Only the last chord starting in the column can be wide; it is drawn on its own.
+        if (end - 1 > i && spanOf (chords[static_cast<size_t> (end - 1)]).getWidth() >= kSqueezedWidth)
+            --end;
+
+        plan.steps.push_back ({-1, column, i, end});
+
+        for (const auto marked : {std::min (selectedIndex, hoveredIndex), std::max (selectedIndex, hoveredIndex)})
+            if (marked > i && marked < end && plan.steps.back().chord != marked)
+                plan.steps.push_back ({marked});
+
+        i = end;
+    }
+
+    // Bar lines less than a pixel apart fall on every pixel column up to the last bar's, and
+    // are drawn once per column; further apart, each bar is looked at.
+    const auto pixelsPerBar = geometry.pixelsPerBar;
+    const auto wholeBars = std::floor (geometry.totalBars);
+    const auto barX = [pixelsPerBar] (double bar) { return std::floor (static_cast<float> (bar) * pixelsPerBar); };
+
+    if (pixelsPerBar >= 1.0f)
+    {
+        for (auto bar = std::max (0.0, std::floor (left / pixelsPerBar) - 1.0); bar <= wholeBars && barX (bar) <= right;
+             ++bar)
+            if (barX (bar) >= left)
+                plan.barLines.push_back (static_cast<int> (barX (bar)));
+    }
+    else
+    {
+        const auto lastX = std::min (barX (wholeBars), right);
+
+        for (auto x = std::max (0.0f, std::ceil (left)); x <= lastX; ++x)
+            plan.barLines.push_back (static_cast<int> (x));
+    }
+
+    // The rows within the clip, a row more on either side.
+    const auto rowHeight = geometry.rowHeight;
+    const auto gridBottom = kHeaderHeight + geometry.gridHeight;
+    plan.lowestRow = std::max (lowestPitch, 0);
+    plan.highestRow = std::min (highestPitch, kNumPitches - 1);
+
+    if (rowHeight > 0.0f)
+    {
+        plan.lowestRow = std::max (
+            plan.lowestRow,
+            lowestPitch +
+                static_cast<int> (std::floor ((gridBottom - static_cast<float> (clip.getBottom())) / rowHeight)) - 2);
+        plan.highestRow = std::min (
+            plan.highestRow,
+            lowestPitch + static_cast<int> (std::ceil ((gridBottom - static_cast<float> (clip.getY())) / rowHeight)) +
+                1);
+    }
+
+    return plan;
+}
+
+template <typename Visit>
+float PianoRollComponent::visitSqueezedSamples (const Geometry& geometry, const PaintStep& step, Visit&& visit) const
+{
+    // The first chords of a column stand for all of its chords: a progression repeats within
+    // a few chords, so they add up as the whole column does.
+    auto sampled = 0;
+    auto sampledWidth = 0.0f;
+
+    for (auto i = step.first; i < step.end && sampled < kSqueezeSamples; ++i)
+    {
+        if (i == selectedIndex || i == hoveredIndex)
+            continue;
+
+        const auto width = getChordSpan (geometry, chords[static_cast<size_t> (i)]).getWidth();
+        visit (i, width);
+        sampledWidth += width;
+        ++sampled;
+    }
+
+    if (sampled == 0)
+        return 0.0f;
+
+    const auto within = [&step] (int index) { return index >= step.first && index < step.end; };
+    const auto marked =
+        (within (selectedIndex) ? 1 : 0) + (within (hoveredIndex) && hoveredIndex != selectedIndex ? 1 : 0);
+    const auto count = step.end - step.first - marked;
+    return std::min (1.0f, sampledWidth * static_cast<float> (count) / static_cast<float> (sampled));
+}
+
+void PianoRollComponent::paintContents (juce::Graphics& g, const Geometry& geometry,
+                                        const CompiledSnapshotPtr& snapshot) const
 {
     g.fillAll (juce::Colour (EditorPalette::kDeepBackground));
 
@@ -397,32 +579,29 @@ void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapsho
         return;
     }
 
-    const auto geometry = getGeometry();
+    const auto clip = g.getClipBounds();
+    const auto plan = planPaint (geometry, clip);
 
-    // The translucent column fills are laid over the background and the bar lines. Blending
-    // them over the whole grid is most of a paint's cost, so each column is filled once with
-    // its colour already composited over the background, and the bar lines are then drawn in
-    // the colour they have under the column that covers them.
-    const juce::Colour background (EditorPalette::kDeepBackground);
+    paintColumnFills (g, geometry, plan);
+    paintBarLines (g, geometry, plan);
 
-    for (size_t i = 0; i < chords.size(); ++i)
+    for (size_t s = 0; s < plan.steps.size();)
     {
-        g.setColour (background.overlaidWith (getColumnFill (static_cast<int> (i))));
-        fillIntoGrid (g, getChordSpan (geometry, chords[i]));
+        if (plan.steps[s].chord >= 0)
+        {
+            paintChordColumn (g, geometry, plan.steps[s].chord, plan, snapshot.get());
+            ++s;
+            continue;
+        }
+
+        auto end = s + 1;
+
+        while (end < plan.steps.size() && plan.steps[end].chord < 0)
+            ++end;
+
+        paintSqueezedNotes (g, geometry, plan, s, end, snapshot);
+        s = end;
     }
-
-    const auto barLine = background.overlaidWith (withAlpha (EditorPalette::kSurface, 0xBD));
-
-    for (auto bar = 0; bar <= static_cast<int> (geometry.totalBars); ++bar)
-    {
-        const auto x = std::floor (static_cast<float> (bar) * geometry.pixelsPerBar);
-        const auto column = getChordAtX (geometry, x + 0.5f);
-        g.setColour (column >= 0 ? barLine.overlaidWith (getColumnFill (column)) : barLine);
-        g.fillRect (juce::Rectangle<float> (x, kHeaderHeight, 1.0f, geometry.gridHeight));
-    }
-
-    for (size_t i = 0; i < chords.size(); ++i)
-        paintChordColumn (g, geometry, static_cast<int> (i), snapshot);
 
     if (showAddChordColumn && interactive)
         drawAddChordColumn (g, getAddChordColumnBounds(), 18.0f);
@@ -442,8 +621,120 @@ void PianoRollComponent::paintContents (juce::Graphics& g, const CompiledSnapsho
     g.setColour (withAlpha (EditorPalette::kDeepBackground, 0xE0));
     g.fillRect (juce::Rectangle<float> (0.0f, headerTop, geometry.chordAreaWidth, 42.0f));
 
-    for (size_t i = 0; i < chords.size(); ++i)
-        paintHeaderCell (g, geometry, static_cast<int> (i), headerTop);
+    if (headerTop + 42.0f < static_cast<float> (clip.getY() - kClipMargin) ||
+        headerTop > static_cast<float> (clip.getBottom() + kClipMargin))
+        return;
+
+    for (const auto& step : plan.steps)
+        if (step.chord >= 0)
+            paintHeaderCell (g, geometry, step.chord, headerTop);
+}
+
+void PianoRollComponent::paintColumnFills (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan) const
+{
+    // The translucent column fills are laid over the background and the bar lines. Blending
+    // them over the whole grid is most of a paint's cost, so each column is filled once with
+    // its colour already composited over the background, and the bar lines are then drawn in
+    // the colour they have under the column that covers them.
+    const juce::Colour background (EditorPalette::kDeepBackground);
+
+    // Squeezed columns that come out the same are filled together.
+    juce::Rectangle<float> pending;
+    juce::Colour pendingColour;
+
+    const auto flush = [&]
+    {
+        if (!pending.isEmpty())
+        {
+            g.setColour (pendingColour);
+            g.fillRect (pending);
+        }
+
+        pending = {};
+    };
+
+    for (const auto& step : plan.steps)
+    {
+        if (step.chord >= 0)
+        {
+            flush();
+            g.setColour (background.overlaidWith (getColumnFill (step.chord)));
+            fillIntoGrid (g, getChordSpan (geometry, chords[static_cast<size_t> (step.chord)]));
+            continue;
+        }
+
+        // A bar line covers its whole pixel column.
+        if (std::binary_search (plan.barLines.begin(), plan.barLines.end(), step.column))
+            continue;
+
+        auto red = 0.0f, green = 0.0f, blue = 0.0f, width = 0.0f;
+        const auto covered = visitSqueezedSamples (geometry, step,
+                                                   [&] (int index, float chordWidth)
+                                                   {
+                                                       const auto fill =
+                                                           background.overlaidWith (getColumnFill (index));
+                                                       red += fill.getFloatRed() * chordWidth;
+                                                       green += fill.getFloatGreen() * chordWidth;
+                                                       blue += fill.getFloatBlue() * chordWidth;
+                                                       width += chordWidth;
+                                                   });
+
+        if (!(width > 0.0f))
+            continue;
+
+        const auto colour =
+            juce::Colour::fromFloatRGBA (red / width, green / width, blue / width, squeezedAlpha (1.0f, covered));
+        const auto x = static_cast<float> (step.column);
+
+        if (!pending.isEmpty() && pending.getRight() == x && pendingColour == colour)
+        {
+            pending.setRight (x + 1.0f);
+            continue;
+        }
+
+        flush();
+        pending = {x, kHeaderHeight, 1.0f, geometry.gridHeight};
+        pendingColour = colour;
+    }
+
+    flush();
+}
+
+void PianoRollComponent::paintBarLines (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan) const
+{
+    const auto barLine =
+        juce::Colour (EditorPalette::kDeepBackground).overlaidWith (withAlpha (EditorPalette::kSurface, 0xBD));
+    const auto colourAt = [&] (int x)
+    {
+        const auto column = getChordAtX (geometry, static_cast<float> (x) + 0.5f);
+        return column >= 0 ? barLine.overlaidWith (getColumnFill (column)) : barLine;
+    };
+
+    // Neighbouring bar lines of one colour are filled together.
+    const auto& bars = plan.barLines;
+    auto colour = bars.empty() ? barLine : colourAt (bars.front());
+
+    for (size_t b = 0; b < bars.size();)
+    {
+        auto end = b + 1;
+        auto nextColour = colour;
+
+        while (end < bars.size())
+        {
+            nextColour = colourAt (bars[end]);
+
+            if (bars[end] != bars[end - 1] + 1 || nextColour != colour)
+                break;
+
+            ++end;
+        }
+
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (static_cast<float> (bars[b]), kHeaderHeight, static_cast<float> (end - b),
+                                            geometry.gridHeight));
+        colour = nextColour;
+        b = end;
+    }
 }
 
 float PianoRollComponent::getHeaderTop (float gridHeight) const
@@ -493,8 +784,65 @@ void PianoRollComponent::paintEmptyRoll (juce::Graphics& g) const
     }
 }
 
+PianoRollComponent::PitchBits PianoRollComponent::getPitchBits (int index, const CompiledSnapshot* snapshot) const
+{
+    PitchBits bits{};
+
+    for (const auto& style : kStripOrder)
+        for (auto note : layerNotesOf (index, style.layer, snapshot))
+            if (note >= 0 && note < kNumPitches)
+                bits[static_cast<size_t> (note)] |= style.bit;
+
+    return bits;
+}
+
+const PianoRollComponent::ChordPitchTable&
+PianoRollComponent::getChordPitchTable (const CompiledSnapshotPtr& snapshot) const
+{
+    auto& table = chordPitchTable;
+
+    if (table.built && table.snapshot == snapshot && table.chordsData == chords.data() &&
+        table.chordCount == chords.size() && table.draftData == draftLayerNotes.data() &&
+        table.draftCount == draftLayerNotes.size())
+        return table;
+
+    table.snapshot = snapshot;
+    table.chordsData = chords.data();
+    table.chordCount = chords.size();
+    table.draftData = draftLayerNotes.data();
+    table.draftCount = draftLayerNotes.size();
+    table.chords.resize (chords.size());
+
+    for (size_t i = 0; i < chords.size(); ++i)
+    {
+        auto& entry = table.chords[i];
+        entry = {};
+        entry.recognised = chords[i].recognised;
+
+        for (const auto& style : kStripOrder)
+        {
+            const auto layer = static_cast<size_t> (style.layer - 1);
+            PitchSet set;
+
+            for (auto note : layerNotesOf (static_cast<int> (i), style.layer, snapshot.get()))
+                set.add (note);
+
+            entry.layers[2 * layer] = set.words[0];
+            entry.layers[2 * layer + 1] = set.words[1];
+        }
+    }
+
+    table.built = true;
+    return table;
+}
+
+float PianoRollComponent::getRowTop (const Geometry& geometry, int pitch) const
+{
+    return kHeaderHeight + geometry.gridHeight - static_cast<float> (pitch - lowestPitch + 1) * geometry.rowHeight;
+}
+
 void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index,
-                                           const CompiledSnapshot* snapshot) const
+                                           const PaintPlan& plan, const CompiledSnapshot* snapshot) const
 {
     const auto& chord = chords[static_cast<size_t> (index)];
     const auto span = getChordSpan (geometry, chord);
@@ -535,30 +883,15 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
     if (!chord.recognised)
         return;
 
-    const auto bitsOf = [this, snapshot] (int chordIndex)
-    {
-        PitchBits bits{};
-
-        for (const auto& style : kStripOrder)
-            for (auto note : layerNotesOf (chordIndex, style.layer, snapshot))
-                if (note >= 0 && note < kNumPitches)
-                    bits[static_cast<size_t> (note)] |= style.bit;
-
-        return bits;
-    };
-
-    const auto bits = bitsOf (index);
+    const auto bits = getPitchBits (index, snapshot);
     const auto nextIndex = index + 1;
     const auto nextIsRecognised =
         nextIndex < static_cast<int> (chords.size()) && chords[static_cast<size_t> (nextIndex)].recognised;
-    const auto nextBits = nextIsRecognised ? bitsOf (nextIndex) : PitchBits{};
-    const auto legatoBits = static_cast<juce::uint8> ((bassLegato ? kBassBit : 0) | (bodyLegato ? kBodyBit : 0) |
-                                                      (shimmerLegato ? kShimmerBit : 0));
-    const auto heardBits = heardLayerBits (outputLayerDisplayMode);
+    const auto nextBits = nextIsRecognised ? getPitchBits (nextIndex, snapshot) : PitchBits{};
+    const auto legatoBits = legatoBitsOf (*this);
     const auto noteHeight = geometry.rowHeight - 1.0f;
-    const auto background = juce::Colour (EditorPalette::kDeepBackground);
 
-    for (auto pitch = std::max (lowestPitch, 0); pitch <= std::min (highestPitch, kNumPitches - 1); ++pitch)
+    for (auto pitch = plan.lowestRow; pitch <= plan.highestRow; ++pitch)
     {
         const auto pitchBits = bits[static_cast<size_t> (pitch)];
 
@@ -572,46 +905,199 @@ void PianoRollComponent::paintChordColumn (juce::Graphics& g, const Geometry& ge
         if (noteWidth <= 0.0f || noteHeight <= 0.0f)
             continue;
 
-        const auto top = kHeaderHeight + gridHeight - static_cast<float> (pitch - lowestPitch + 1) * geometry.rowHeight;
-        const juce::Rectangle<float> note (x, top, noteWidth, noteHeight);
+        paintNote (g, {x, getRowTop (geometry, pitch), noteWidth, noteHeight}, pitchBits, std::nullopt);
+    }
+}
 
-        const auto heardPart = static_cast<juce::uint8> (pitchBits & heardBits);
-        const auto heard = heardPart != 0;
-        const auto drawnBits = heard ? heardPart : pitchBits;
-        const auto strips = std::popcount (drawnBits);
+void PianoRollComponent::paintSqueezedNotes (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan,
+                                             size_t firstStep, size_t endStep,
+                                             const CompiledSnapshotPtr& snapshot) const
+{
+    // A squeezed chord is narrower than the gap after an untied note, so only its notes tied
+    // into the next chord show. Per pitch, what a column's chords tie adds up to one note
+    // across the column, and neighbouring columns that come out the same make one note.
+    const auto noteHeight = geometry.rowHeight - 1.0f;
 
-        if (strips == 1)
+    if (noteHeight <= 0.0f || plan.lowestRow > plan.highestRow)
+        return;
+
+    const auto& table = getChordPitchTable (snapshot).chords;
+    const std::array<bool, kNumArrangementLayers> legato{bassLegato, bodyLegato, shimmerLegato};
+    const auto layerOf = [] (const ChordPitches& chord, size_t layer) {
+        return PitchSet{{chord.layers[2 * layer], chord.layers[2 * layer + 1]}};
+    };
+
+    PitchSet shownRows;
+
+    for (auto pitch = plan.lowestRow; pitch <= plan.highestRow; ++pitch)
+        shownRows.add (pitch);
+
+    // Per pitch, the width its tied notes take in the column, by the layers that play it.
+    std::array<std::array<float, 8>, kNumPitches> tiedWidths{};
+    std::array<int, kNumPitches> touchedInStep{};
+    std::vector<int> touched;
+
+    const auto addTies = [&] (int index, float width, int stamp)
+    {
+        const auto slot = static_cast<size_t> (index);
+
+        if (slot + 1 >= table.size() || !table[slot].recognised || !table[slot + 1].recognised)
+            return;
+
+        std::array<PitchSet, kNumArrangementLayers> layers;
+        PitchSet tied;
+
+        for (size_t layer = 0; layer < layers.size(); ++layer)
         {
-            for (const auto& style : kStripOrder)
-                if ((drawnBits & style.bit) != 0)
-                    g.setColour (juce::Colour (style.colour).withAlpha (heard ? style.aloneAlpha : kNotHeardAlpha));
+            layers[layer] = layerOf (table[slot], layer);
 
-            g.fillRect (note);
-            continue;
+            if (legato[layer])
+                tied = tied | (layers[layer] & layerOf (table[slot + 1], layer));
         }
 
-        const auto n = static_cast<float> (strips);
-        const auto gapped = noteHeight >= 2.0f * n - 1.0f;
-        const auto gap = gapped ? 1.0f : 0.0f;
-        const auto stripHeight = gapped ? (noteHeight - (n - 1.0f)) / n : noteHeight / n;
+        (tied & shownRows)
+            .forEach (
+                [&] (int pitch)
+                {
+                    const auto p = static_cast<size_t> (pitch);
+                    const auto bits = (layers[0].contains (pitch) ? kBassBit : 0) |
+                                      (layers[1].contains (pitch) ? kBodyBit : 0) |
+                                      (layers[2].contains (pitch) ? kShimmerBit : 0);
 
-        if (gapped)
+                    if (touchedInStep[p] != stamp)
+                    {
+                        touchedInStep[p] = stamp;
+                        touched.push_back (pitch);
+                    }
+
+                    tiedWidths[p][static_cast<size_t> (bits)] += width;
+                });
+    };
+
+    struct Span
+    {
+        int start = 0;
+        int end = 0;
+        int key = 0; // the layer bits drawn, and the coverage level above them; 0 for none
+    };
+
+    std::array<Span, kNumPitches> spans{};
+    std::vector<int> open, stillOpen;
+
+    const auto flush = [&] (int pitch)
+    {
+        auto& span = spans[static_cast<size_t> (pitch)];
+
+        if (span.key != 0)
+            paintNote (g,
+                       {static_cast<float> (span.start), getRowTop (geometry, pitch),
+                        static_cast<float> (span.end - span.start), noteHeight},
+                       static_cast<juce::uint8> (span.key & 7),
+                       static_cast<float> (span.key >> 3) / static_cast<float> (kCoverageLevels));
+
+        span.key = 0;
+    };
+
+    for (auto s = firstStep; s < endStep; ++s)
+    {
+        const auto& step = plan.steps[s];
+        const auto stamp = static_cast<int> (s) + 1;
+        auto sampledWidth = 0.0f;
+        touched.clear();
+
+        const auto covered = visitSqueezedSamples (geometry, step,
+                                                   [&] (int index, float width)
+                                                   {
+                                                       sampledWidth += width;
+                                                       addTies (index, width, stamp);
+                                                   });
+
+        stillOpen.clear();
+
+        for (const auto pitch : touched)
         {
-            g.setColour (background);
-            g.fillRect (note);
+            // The layers that tie most of the width are drawn, over the part of the column
+            // all its tied notes cover.
+            auto& widths = tiedWidths[static_cast<size_t> (pitch)];
+            const auto layers = static_cast<int> (std::max_element (widths.begin(), widths.end()) - widths.begin());
+            const auto tiedWidth = std::accumulate (widths.begin(), widths.end(), 0.0f);
+            const auto part = sampledWidth > 0.0f ? std::min (1.0f, covered * tiedWidth / sampledWidth) : 0.0f;
+            const auto level = static_cast<int> (std::lround (part * static_cast<float> (kCoverageLevels)));
+            const auto key = level > 0 ? layers | (level << 3) : 0;
+            widths.fill (0.0f);
+
+            auto& span = spans[static_cast<size_t> (pitch)];
+
+            if (key != 0 && span.key == key && span.end == step.column)
+            {
+                ++span.end;
+            }
+            else
+            {
+                flush (pitch);
+
+                if (key != 0)
+                    span = {step.column, step.column + 1, key};
+            }
+
+            if (span.key != 0)
+                stillOpen.push_back (pitch);
         }
 
-        auto stripTop = top;
+        for (const auto pitch : open)
+            if (touchedInStep[static_cast<size_t> (pitch)] != stamp)
+                flush (pitch);
 
+        std::swap (open, stillOpen);
+    }
+
+    for (const auto pitch : open)
+        flush (pitch);
+}
+
+void PianoRollComponent::paintNote (juce::Graphics& g, juce::Rectangle<float> note, juce::uint8 pitchBits,
+                                    std::optional<float> coverage) const
+{
+    const auto heardPart = static_cast<juce::uint8> (pitchBits & heardLayerBits (outputLayerDisplayMode));
+    const auto heard = heardPart != 0;
+    const auto drawnBits = heard ? heardPart : pitchBits;
+    const auto strips = std::popcount (drawnBits);
+    const auto alphaOf = [coverage] (float alpha) { return coverage ? squeezedAlpha (alpha, *coverage) : alpha; };
+
+    if (strips == 1)
+    {
         for (const auto& style : kStripOrder)
-        {
-            if ((drawnBits & style.bit) == 0)
-                continue;
+            if ((drawnBits & style.bit) != 0)
+                g.setColour (
+                    juce::Colour (style.colour).withAlpha (alphaOf (heard ? style.aloneAlpha : kNotHeardAlpha)));
 
-            g.setColour (juce::Colour (style.colour).withAlpha (heard ? kSharedHeardAlpha : kNotHeardAlpha));
-            g.fillRect (juce::Rectangle<float> (x, stripTop, noteWidth, stripHeight));
-            stripTop += stripHeight + gap;
-        }
+        g.fillRect (note);
+        return;
+    }
+
+    const auto noteHeight = note.getHeight();
+    const auto n = static_cast<float> (strips);
+    const auto gapped = noteHeight >= 2.0f * n - 1.0f;
+    const auto gap = gapped ? 1.0f : 0.0f;
+    const auto stripHeight = gapped ? (noteHeight - (n - 1.0f)) / n : noteHeight / n;
+
+    if (gapped)
+    {
+        const juce::Colour background (EditorPalette::kDeepBackground);
+        g.setColour (coverage ? background.withAlpha (squeezedAlpha (1.0f, *coverage)) : background);
+        g.fillRect (note);
+    }
+
+    auto stripTop = note.getY();
+
+    for (const auto& style : kStripOrder)
+    {
+        if ((drawnBits & style.bit) == 0)
+            continue;
+
+        g.setColour (juce::Colour (style.colour).withAlpha (alphaOf (heard ? kSharedHeardAlpha : kNotHeardAlpha)));
+        g.fillRect (juce::Rectangle<float> (note.getX(), stripTop, note.getWidth(), stripHeight));
+        stripTop += stripHeight + gap;
     }
 }
 

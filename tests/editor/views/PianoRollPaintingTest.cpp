@@ -1,6 +1,7 @@
 // What the piano roll paints, probed in images: layer strips per output-layer mode, legato
-// widths, the playhead, the header band, accents and the empty roll; and PNGs of a compiled
-// 16-chord section in every output-layer mode.
+// widths, the playhead, the header band, accents and the empty roll; PNGs of a compiled
+// 16-chord section in every output-layer mode; and a long section painted with as many
+// drawing operations as a short one.
 
 #include "editor/views/PianoRollComponent.h"
 #include "tests/editor/support/EditorTestKit.h"
@@ -31,6 +32,45 @@ juce::Colour noteColour (Layer layer, juce::Colour below = kColumn)
 {
     return below.overlaidWith (juce::Colour (layer.colour).withAlpha (layer.alpha));
 }
+
+/** A software renderer that counts the drawing operations it is given. */
+class CountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    int operations = 0;
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        ++operations;
+        LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+    }
+
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        ++operations;
+        LowLevelGraphicsSoftwareRenderer::fillRect (r);
+    }
+
+    void fillRectList (const juce::RectangleList<float>& list) override
+    {
+        ++operations;
+        LowLevelGraphicsSoftwareRenderer::fillRectList (list);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        ++operations;
+        LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+    }
+
+    void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+    {
+        ++operations;
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, transform);
+    }
+};
 
 constexpr juce::uint32 kBass = 0xFF94E2D5;
 constexpr juce::uint32 kBody = 0xFF89B4FA;
@@ -370,4 +410,55 @@ TEST_F (PianoRollPainting, CompiledSixteenChordSectionInEveryOutputLayerMode)
 
     roll.outputLayerDisplayMode = 0;
     EXPECT_TRUE (velmoran::test::samePixels (snapshotOf (roll), images[0]));
+}
+
+TEST_F (PianoRollPainting, ALongSectionPaintsWithTheOperationsOfWhatIsShown)
+{
+    // One-bar chords: body 60 and shimmer 67 go on through every chord (legato), the body's
+    // 64 and 65 take turns, and the bass holds 62 without legato, so only 60 and 67 tie.
+    struct Case
+    {
+        int chords;
+        bool narrowerThanAPixel;
+    };
+
+    constexpr int kWidth = 400;
+    const Case cases[] = {{16, false}, {2000, true}, {20000, true}};
+
+    for (const auto& c : cases)
+    {
+        std::vector<PianoRollComponent::LayerNotes> layers;
+
+        for (auto i = 0; i < c.chords; ++i)
+            layers.push_back ({NoteList{62}, NoteList{60, i % 2 == 0 ? 64 : 65}, NoteList{67}});
+
+        auto roll = makeRoll (std::move (layers));
+        roll->selectedIndex = c.chords / 2;
+        roll->hoveredIndex = c.chords / 3;
+
+        juce::Image image (juce::Image::ARGB, kWidth, roll->getHeight(), true);
+        CountingRenderer renderer (image);
+
+        {
+            juce::Graphics g (renderer);
+            roll->paintEntireComponent (g, true);
+        }
+
+        // A short roll takes a few hundred, most of them for its header's texts; a long one
+        // draws its crowded pixel columns as a whole, never one chord at a time.
+        EXPECT_LT (renderer.operations, kWidth) << c.chords << " chords";
+
+        // What ties goes on as one band; what never ties leaves its row to the grid.
+        const auto x = kWidth / 4 + 3;
+        const auto rowColour = [&] (int pitch) { return image.getPixelAt (x, rowTop (pitch) + 6); };
+        const auto emptyRow = rowColour (69);
+
+        for (const auto pitch : {60, 67})
+            EXPECT_FALSE (velmoran::test::coloursNear (rowColour (pitch), emptyRow, 12))
+                << c.chords << " chords, pitch " << pitch;
+
+        for (const auto pitch : {62, 64})
+            EXPECT_EQ (velmoran::test::coloursNear (rowColour (pitch), emptyRow, 3), c.narrowerThanAPixel)
+                << c.chords << " chords, pitch " << pitch;
+    }
 }
