@@ -363,7 +363,7 @@ ProgressionUndoRedoSnapshot VelmoranEditor::captureProgressionHistorySnapshot() 
     {
         auto live = processor.captureCurrentState();
         live.name = snapshot.sections[(size_t)index].name;
-        live.progression = serializeProgressionTokens (parseProgressionTokens (live.progression));
+        live.progression = serializeProgressionTokens (progressionTokensOf (live.progression));
         snapshot.sections[(size_t)index] = std::move (live);
     }
 

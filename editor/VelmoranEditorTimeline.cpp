@@ -117,12 +117,29 @@ void VelmoranEditor::refreshProgressionStrip (const juce::String& progression)
 {
     // While a draft is pending the roll shows the draft's chords, so their texts must follow
     // the draft too, whatever section a full refresh brings in meanwhile.
-    refreshPianoRollChordInfos (
-        parseProgressionTokens (chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression));
+    ChordInfoSource source{chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression,
+                           readDocument (&State::currentRootKey).trim(),
+                           readDocument (&State::currentScaleName).trim()};
+
+    // A long progression's texts take as long to build as to parse it; opening the editor and
+    // every full refresh ask for the same ones again.
+    if (pianoRollInfoSource == source)
+        return;
+
+    refreshPianoRollChordInfos (progressionTokensOf (source.progression));
+    pianoRollInfoSource = std::move (source);
+}
+
+const std::vector<EditableProgressionToken>& VelmoranEditor::progressionTokensOf (const juce::String& progression) const
+{
+    if (!parsedProgression || parsedProgression->first != progression)
+        parsedProgression.emplace (progression, parseProgressionTokens (progression));
+    return parsedProgression->second;
 }
 
 void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgressionToken>& tokens)
 {
+    pianoRollInfoSource.reset();
     const auto key = readDocument (&State::currentRootKey).trim();
     const auto scale = readDocument (&State::currentScaleName).trim();
     const auto keyPc = ScaleLens::pitchClassForNote (key);
@@ -403,15 +420,16 @@ void VelmoranEditor::selectChordTimelineIndex (int index)
     }
     else
     {
-        const auto chords = processor.getChords();
-        if (index < 0 || index >= static_cast<int> (chords.size()) || !chords[static_cast<size_t> (index)].recognised)
+        // The compiled chords are read where they are, not copied for the one asked for.
+        const auto snapshot = processor.getActivePlaybackSnapshot();
+        const auto chordCount = snapshot != nullptr ? static_cast<int> (snapshot->parsedChords.size()) : 0;
+        if (index < 0 || index >= chordCount || !snapshot->parsedChords[static_cast<size_t> (index)].recognised)
         {
             processor.stopPreview();
             return;
         }
 
-        const auto snapshot = processor.getActivePlaybackSnapshot();
-        if (snapshot == nullptr || index >= static_cast<int> (snapshot->chords.size()))
+        if (index >= static_cast<int> (snapshot->chords.size()))
             return;
 
         pairs = VelmoranProcessor::makeOutputLayerNoteList (snapshot->chords[static_cast<size_t> (index)], mode);
@@ -968,6 +986,8 @@ void VelmoranEditor::clearChordEditPreview (bool restoreViews)
     chordEditHistoryBaseline = {};
     chordEditHistoryBaselineTaken = false;
     chordEditDraftSection.stop();
+    // The roll shows the draft's chords, or none: the next refresh takes the compiled ones.
+    pianoRollShowsSnapshot = false;
 
     setSelectedIndex (pianoRoll, -1);
     syncPianoRollOutputLayerDisplayMode();
