@@ -46,6 +46,7 @@ public:
     static constexpr float kAddColumnWidth = 40.0f;
     static constexpr double kTicksPerBar = 512.0;
     static constexpr int kNominalRowHeight = 8;
+    static constexpr int kNumPitches = 128; // MIDI pitches 0..127
     static constexpr float kCornerRadius = 8.0f;
 
     explicit PianoRollComponent (VelmoranProcessor& processor);
@@ -118,7 +119,7 @@ private:
     };
 
     /** The layers that play each pitch in one chord, as bits: 1 bass, 2 body, 4 shimmer. */
-    using PitchBits = std::array<juce::uint8, 128>;
+    using PitchBits = std::array<juce::uint8, kNumPitches>;
 
     /** One step of a paint, in drawing order: a chord drawn on its own, or one pixel column
         holding chords too narrow to be drawn one by one, drawn as a whole. */
@@ -160,6 +161,9 @@ private:
         int lowestRow = 0;
         int highestRow = -1;
     };
+
+    /** An unrecognised chord written "R": a rest. */
+    static bool isRest (const ChordData& chord);
 
     Geometry getGeometry() const;
     juce::Rectangle<float> getChordSpan (const Geometry& geometry, const ChordData& chord) const;
