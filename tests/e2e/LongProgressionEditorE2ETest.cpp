@@ -30,8 +30,8 @@ constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlock = 512;
 constexpr int kChords = 20000;
 
-// A section's idle call does the refresh and one paint: a few milliseconds. Before the piano
-// roll painted only what it shows, one paint of this section took seconds.
+// An idle call holds at most one refresh and one paint: a few milliseconds however long the
+// section. The bound leaves room for a loaded machine.
 constexpr double kPromptIdleMs = 250.0;
 
 // One-bar chords of D flat major, so that the section is told from the default document by
