@@ -1,8 +1,9 @@
 // The editor's self-drawn views painted into an image, as the 33 ms refresh repaints them: the
 // piano roll of a compiled section of 16, 2,000 and 20,000 chords (the 16-chord mix repeated)
-// at 100 % and 200 %, the same roll in a viewport as the editor shows it, and the chip row
-// holding 32 sections. The roll reads its notes from the processor's published snapshot, as in
-// the editor. A paint should take the same few milliseconds at every length.
+// at 100 % and 200 %, its first paint after new notes, the same roll in a viewport as the
+// editor shows it, and the chip row holding 32 sections. The roll reads its notes from the
+// processor's published snapshot, as in the editor. A paint should take the same few
+// milliseconds at every length.
 
 #include "editor/views/PianoRollComponent.h"
 #include "editor/views/SectionRowComponent.h"
@@ -114,6 +115,30 @@ void pianoRollPaintInViewport (benchmark::State& state)
     }
 }
 
+// The first paint after new notes arrive, as after a compile: the roll measures the notes
+// again and builds what it reads of them anew.
+void pianoRollPaintAfterNewNotes (benchmark::State& state)
+{
+    const auto chords = static_cast<int> (state.range (0));
+
+    if (!loadChords (*benchProcessor, chords))
+    {
+        state.SkipWithError ("the section did not compile to its chords");
+        return;
+    }
+
+    PianoRollComponent roll (*benchProcessor);
+    setUpRoll (roll);
+    juce::Image image (juce::Image::ARGB, 900, roll.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        roll.recalculateSize();
+        paintInto (image, roll, 1.0f);
+        benchmark::ClobberMemory();
+    }
+}
+
 void sectionRowPaint (benchmark::State& state)
 {
     SectionRowComponent row;
@@ -141,6 +166,7 @@ void sectionRowPaint (benchmark::State& state)
 } // namespace
 
 BENCHMARK (pianoRollPaint)->ArgsProduct ({{16, 2000, 20000}, {100, 200}})->Unit (benchmark::kMicrosecond);
+BENCHMARK (pianoRollPaintAfterNewNotes)->Arg (16)->Arg (2000)->Arg (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (pianoRollPaintInViewport)->Arg (16)->Arg (2000)->Arg (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (sectionRowPaint)->Unit (benchmark::kMicrosecond);
 
