@@ -5,6 +5,8 @@
 #include "editor/widgets/EditorPalette.h"
 #include "engine/ScaleLens.h"
 
+#include <map>
+
 namespace
 {
 using namespace EditorPalette;
@@ -153,13 +155,10 @@ void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgr
                 definition = &entry;
     }
 
-    std::vector<PianoRollComponent::ChordInfo> infos;
-    infos.reserve (tokens.size());
-
-    for (const auto& token : tokens)
+    // What a chord shows besides its length, which depends on its text before the duration only.
+    const auto describe = [&] (const EditableProgressionToken& token)
     {
         PianoRollComponent::ChordInfo info;
-        info.lengthText = chordLengthText (token);
         info.marker = markerText (token.marker);
 
         if (token.isRest)
@@ -208,6 +207,23 @@ void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgr
             }
         }
 
+        return info;
+    };
+
+    // A progression repeats its chords: each one is described once.
+    std::map<juce::String, PianoRollComponent::ChordInfo> described;
+    std::vector<PianoRollComponent::ChordInfo> infos;
+    infos.reserve (tokens.size());
+
+    for (const auto& token : tokens)
+    {
+        const auto chord = token.text.upToFirstOccurrenceOf (":", false, false);
+        auto found = described.find (chord);
+        if (found == described.end())
+            found = described.emplace (chord, describe (token)).first;
+
+        auto info = found->second;
+        info.lengthText = chordLengthText (token);
         infos.push_back (std::move (info));
     }
 
