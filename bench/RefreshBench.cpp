@@ -1,5 +1,6 @@
 // One tick of the editor's 33 ms refresh on a document of 32 sections of 16 chords, with the
-// transport stopped and while the host plays through the sections under Auto-Advance. The
+// transport stopped and while the host plays through the sections under Auto-Advance; and on
+// one section of 2,000 and 20,000 chords, stopped and playing, which must cost no more. The
 // tick runs about thirty times a second for as long as the editor is open.
 
 #include "editor/VelmoranEditor.h"
@@ -44,6 +45,17 @@ void runBlock (VelmoranProcessor& processor)
     juce::AudioBuffer<float> audio (0, kBlockSize);
     juce::MidiBuffer midi;
     processor.processBlock (audio, midi);
+}
+
+juce::StringArray thirtyTwoSections()
+{
+    static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
+    juce::StringArray progressions;
+    for (int i = 0; i < 32; ++i)
+        progressions.add (
+            juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}.joinIntoString (
+                " "));
+    return progressions;
 }
 
 std::unique_ptr<VelmoranEditor> openEditor()
@@ -103,23 +115,73 @@ void refreshTickPlaying (benchmark::State& state)
     runBlock (*benchProcessor);
     benchProcessor->setPlayHead (nullptr);
 }
+
+// A rest and an unrecognised token among sixteen chords, so that the status line reports.
+constexpr auto kSixteenChords =
+    "Cmaj7 Am7 Dm7 G7 D7{V/V} G7 Cmaj7:0.5 R:0.5 Fmaj7 Db7{TT} Cmaj7 Abmaj7{CM} Fm6 X7 G7sus4 C:2";
+
+void refreshTickOnALongSection (benchmark::State& state)
+{
+    const auto chords = static_cast<int> (state.range (0));
+    const auto playing = state.range (1) != 0;
+
+    juce::StringArray mix, tokens;
+    mix.addTokens (kSixteenChords, " ", {});
+    for (int i = 0; i < chords; ++i)
+        tokens.add (mix[i % mix.size()]);
+    velmoran::bench::loadSections (*benchProcessor, {tokens.joinIntoString (" ")}, "90-120 BPM");
+
+    if (velmoran::bench::waitForCompile (*benchProcessor) && (int)benchProcessor->getChords().size() == chords)
+    {
+        BenchPlayHead head;
+        head.stop();
+        benchProcessor->setPlayHead (&head);
+        runBlock (*benchProcessor);
+        auto editor = openEditor();
+
+        double ppq = 0.0;
+        for (auto _ : state)
+        {
+            if (playing)
+            {
+                state.PauseTiming();
+                ppq += 0.033 * 2.0;
+                head.play (ppq);
+                runBlock (*benchProcessor);
+                state.ResumeTiming();
+            }
+
+            editor->timerCallback (VelmoranEditor::kRefreshTimerId);
+        }
+
+        editor.reset();
+        head.stop();
+        runBlock (*benchProcessor);
+        benchProcessor->setPlayHead (nullptr);
+    }
+    else
+    {
+        state.SkipWithError ("the long section did not compile");
+    }
+
+    velmoran::bench::loadSections (*benchProcessor, thirtyTwoSections(), "90-120 BPM");
+    velmoran::bench::waitForCompile (*benchProcessor);
+}
 } // namespace
 
 BENCHMARK (refreshTickIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
-
+BENCHMARK (refreshTickOnALongSection)->ArgsProduct ({{2000, 20000}, {0, 1}})->Unit (benchmark::kMicrosecond);
 
 // A main of our own: the processor needs the framework and a scratch home folder.
 int main (int argc, char** argv)
 {
-    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor, [] (VelmoranProcessor& processor) {
-        static const char* bars[] = {"Cmaj7 Am7 Dm7 G7", "F G Em Am", "Dm7 G7{V/V} Cmaj7 A7", "Bb/D Eb F Gm"};
-        juce::StringArray progressions;
-        for (int i = 0; i < 32; ++i)
-            progressions.add (juce::StringArray{bars[i % 4], bars[(i + 1) % 4], bars[(i + 2) % 4], bars[(i + 3) % 4]}
-                                  .joinIntoString (" "));
-        velmoran::bench::loadSections (processor, progressions, "90-120 BPM");
-        processor.prepareToPlay (kSampleRate, kBlockSize);
-        return true;
-    });
+    return velmoran::bench::runWithProcessor (argc, argv, benchProcessor,
+                                              [] (VelmoranProcessor& processor)
+                                              {
+                                                  velmoran::bench::loadSections (processor, thirtyTwoSections(),
+                                                                                 "90-120 BPM");
+                                                  processor.prepareToPlay (kSampleRate, kBlockSize);
+                                                  return true;
+                                              });
 }

@@ -226,6 +226,18 @@ public:
     bool applyingChordEditHistory = false;
     // The section a draft was opened on, so that it never lands in another one.
     SectionFollower chordEditDraftSection;
+    // What refreshProgressionStrip() last built the roll's chord texts from; none once a
+    // draft's tokens built them.
+    struct ChordInfoSource
+    {
+        juce::String progression, key, scale;
+        bool operator== (const ChordInfoSource&) const = default;
+    };
+    std::optional<ChordInfoSource> pianoRollInfoSource;
+    // The tokens of the progression parsed last: the chord texts and the section history both
+    // read the edited progression, and a long one takes long to parse.
+    const std::vector<EditableProgressionToken>& progressionTokensOf (const juce::String& progression) const;
+    mutable std::optional<std::pair<juce::String, std::vector<EditableProgressionToken>>> parsedProgression;
 
     // Sections, their history and the sync controls
     void syncToActiveSection();
@@ -249,6 +261,18 @@ public:
     void syncPianoRollOutputLayerDisplayMode();
     void updateSyncModeButtons (InstanceSync::Mode mode);
     bool currentProgressionHasShimmerOutput() const;
+
+    // What the arrangement and output controls ask of the compiled chords at every refresh,
+    // worked out once per published snapshot.
+    struct CompiledChordFacts
+    {
+        std::shared_ptr<const VelmoranProcessor::CompiledSnapshot> snapshot;
+        bool read = false;
+        bool anyRecognised = false;
+        bool hasShimmerOutput = false; // a recognised chord with shimmer notes
+    };
+    const CompiledChordFacts& readCompiledChordFacts() const;
+    mutable CompiledChordFacts compiledChordFacts;
 
     // Arrangement and output-layer changes made in the editor
     void selectArrangementVoiceTab (ArrangementVoiceTab tab);
@@ -387,6 +411,15 @@ public:
     int followedSectionIndex = -1;
     // Refresh: the processor's document replacements last seen.
     juce::uint64 lastSeenDocumentReplacement = 0;
+    // Refresh: the compiled snapshot whose chords the piano roll shows; unset while the roll
+    // shows anything else (a draft, or what a draft left behind).
+    std::shared_ptr<const VelmoranProcessor::CompiledSnapshot> pianoRollSnapshot;
+    bool pianoRollShowsSnapshot = false;
+    // Refresh: the status line's words for the selected section's compile feedback (empty
+    // when there is nothing to report), and the bank and section they were read from.
+    std::shared_ptr<const VelmoranProcessor::CompiledSectionBank> feedbackBank;
+    int feedbackSection = -1;
+    juce::String feedbackStatusText;
     bool takeOverConfirmationPending = false;
 
     ContentWrapper contentWrapper;
@@ -482,6 +515,8 @@ private:
 
     // Refresh pieces.
     void refreshFromProcessor();
+    void showCompiledChords();
+    void readCompileFeedback();
     void mirrorAutoAdvance();
     void refillRefreshCache();
     void applyUpdateStatus();
@@ -535,13 +570,11 @@ private:
     void handleChordMouseDown (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordDrag (int index, juce::Component* roll, juce::Point<int> position);
     void handleChordMouseUp (int index, juce::Component* roll, juce::Point<int> position);
-    void setChordTimelineHoverIndex (int index,
-                                     ChordTimelineHoverSource source = ChordTimelineHoverSource::PianoRoll);
+    void setChordTimelineHoverIndex (int index, ChordTimelineHoverSource source = ChordTimelineHoverSource::PianoRoll);
     void showChordTimelineContextMenu (int index, juce::Component* roll, juce::Point<int> screenPosition);
     void openChordEditorForAppend();
     void handleChordTimelineMenuResult (int result, int index);
-    void prepareChordEditPopover (const std::vector<EditableProgressionToken>& tokens, int contextIndex,
-                                  bool replaces);
+    void prepareChordEditPopover (const std::vector<EditableProgressionToken>& tokens, int contextIndex, bool replaces);
     void leaveMoodPanelForChordEditing();
     void cancelTimelineHold();
     bool applyDraftToItsOwnSection();

@@ -131,9 +131,7 @@ void VelmoranEditor::updateShimmerControlsEnabledState()
     using State = VelmoranProcessor::PersistentState;
 
     const auto editable = processor.getSyncMode() != InstanceSync::Mode::follower;
-    const auto chords = processor.getChords();
-    const auto recognised =
-        std::any_of (chords.begin(), chords.end(), [] (const ChordData& chord) { return chord.recognised; });
+    const auto recognised = readCompiledChordFacts().anyRecognised;
     const auto top = readDocument (&State::arrangeShimmerTopNoteEnabled);
     const auto colour = readDocument (&State::arrangeShimmerColorNotesEnabled);
 
@@ -179,16 +177,33 @@ void VelmoranEditor::syncArrangementKnobsFromComboBoxes()
 
 bool VelmoranEditor::currentProgressionHasShimmerOutput() const
 {
-    const auto chords = processor.getChords();
-    const auto snapshot = processor.getActivePlaybackSnapshot();
-    if (snapshot == nullptr)
-        return false;
+    return readCompiledChordFacts().hasShimmerOutput;
+}
 
-    for (size_t i = 0; i < chords.size(); ++i)
-        if (chords[i].recognised && i < snapshot->chords.size() && !snapshot->chords[i].layerNotes[2].empty())
-            return true;
+const VelmoranEditor::CompiledChordFacts& VelmoranEditor::readCompiledChordFacts() const
+{
+    // Asked several times at every refresh: a published snapshot never changes, so its chords
+    // are looked through once, not copied and searched at every tick.
+    auto snapshot = processor.getActivePlaybackSnapshot();
+    if (compiledChordFacts.read && snapshot == compiledChordFacts.snapshot)
+        return compiledChordFacts;
 
-    return false;
+    CompiledChordFacts facts;
+    facts.read = true;
+    if (snapshot != nullptr)
+    {
+        const auto& chords = snapshot->parsedChords;
+        for (size_t i = 0; i < chords.size() && !facts.hasShimmerOutput; ++i)
+        {
+            if (!chords[i].recognised)
+                continue;
+            facts.anyRecognised = true;
+            facts.hasShimmerOutput = i < snapshot->chords.size() && !snapshot->chords[i].layerNotes[2].empty();
+        }
+    }
+    facts.snapshot = std::move (snapshot);
+    compiledChordFacts = std::move (facts);
+    return compiledChordFacts;
 }
 
 void VelmoranEditor::syncOutputLayerButtons (VelmoranProcessor::OutputLayerMode mode, bool store)

@@ -114,18 +114,7 @@ void VelmoranEditor::refreshFromProcessor()
         chordEditDraftSection.follow (processor.getSectionChain());
 
     if (!chordEditDraftActive)
-    {
-        auto chords = processor.getChords();
-        if (chords != pianoRoll.chords || !pianoRoll.draftLayerNotes.empty())
-        {
-            pianoRoll.chords = std::move (chords);
-            pianoRoll.draftLayerNotes.clear();
-            // New chords from whatever source: their texts come from the same progression.
-            refreshProgressionStrip (readDocument (&VelmoranProcessor::PersistentState::progression));
-        }
-        pianoRoll.recalculateSize();
-        pianoRoll.repaint();
-    }
+        showCompiledChords();
 
     const auto playing = processor.isHostPlaying();
     const auto playingSection = playing ? processor.getActiveSectionIndex() : -1;
@@ -150,6 +139,31 @@ void VelmoranEditor::refreshFromProcessor()
         sectionRow.playingIndex = juce::jlimit (-1, (int)sectionRow.sections.size() - 1, playingSection);
         sectionRow.repaint();
     }
+}
+
+void VelmoranEditor::showCompiledChords()
+{
+    // A published snapshot never changes: while the roll shows the one still active, there is
+    // nothing to compare or measure, however many chords it holds.
+    auto snapshot = processor.getActivePlaybackSnapshot();
+    if (pianoRollShowsSnapshot && snapshot == pianoRollSnapshot)
+        return;
+
+    static const std::vector<ChordData> none;
+    const auto& chords = snapshot != nullptr ? snapshot->parsedChords : none;
+    if (chords != pianoRoll.chords || !pianoRoll.draftLayerNotes.empty())
+    {
+        pianoRoll.chords = chords;
+        pianoRoll.draftLayerNotes.clear();
+        // New chords from whatever source: their texts come from the same progression.
+        refreshProgressionStrip (readDocument (&VelmoranProcessor::PersistentState::progression));
+    }
+
+    // The same chords may come with other notes, so the roll measures them again.
+    pianoRollSnapshot = std::move (snapshot);
+    pianoRollShowsSnapshot = true;
+    pianoRoll.recalculateSize();
+    pianoRoll.repaint();
 }
 
 VelmoranEditor::RefreshValues VelmoranEditor::readRefreshValues() const
@@ -374,17 +388,12 @@ void VelmoranEditor::updateTransportDisplay()
     if (juce::Time::getMillisecondCounter() < statusHoldUntilMs)
         return;
 
-    const auto feedback = processor.getFeedbackForSectionIndex (sectionRow.selectedIndex);
-    const auto unrecognised = feedback.messages.joinIntoString (", ");
+    readCompileFeedback();
 
     if (processor.isCompilePending())
         setStatusText ("Status: Compiling...", juce::Colour (kBusy));
-    else if (feedback.status == VelmoranProcessor::CompileFeedback::kKeptPrevious)
-        setStatusText ("Status: Using last valid result" +
-                           (unrecognised.isEmpty() ? juce::String() : " - Unrecognized: " + unrecognised),
-                       juce::Colour (kBusy));
-    else if (feedback.status == VelmoranProcessor::CompileFeedback::kUnrecognisedTokens && unrecognised.isNotEmpty())
-        setStatusText ("Status: Warning - Unrecognized: " + unrecognised, juce::Colour (kBusy));
+    else if (feedbackStatusText.isNotEmpty())
+        setStatusText (feedbackStatusText, juce::Colour (kBusy));
     else if (processor.arePlaybackNotesActive())
         setStatusText ("Status: Generating...", juce::Colour (kBusy));
     else if (processor.getUpdateChecker().isUpdateAvailable())
@@ -395,6 +404,30 @@ void VelmoranEditor::updateTransportDisplay()
         statusLabel.setMouseCursor (juce::MouseCursor::NormalCursor);
         statusLabel.setTooltip ({});
     }
+}
+
+void VelmoranEditor::readCompileFeedback()
+{
+    // A section has as many unrecognised tokens as chords: they are read and put into words
+    // once per compile, and every tick after that shows the same text.
+    auto bank = processor.getCompiledBank();
+    const auto section = sectionRow.selectedIndex;
+    if (bank != nullptr && bank == feedbackBank && section == feedbackSection)
+        return;
+
+    const auto feedback = processor.getFeedbackForSectionIndex (section);
+    const auto unrecognised = feedback.messages.joinIntoString (", ");
+
+    if (feedback.status == VelmoranProcessor::CompileFeedback::kKeptPrevious)
+        feedbackStatusText = "Status: Using last valid result" +
+                             (unrecognised.isEmpty() ? juce::String() : " - Unrecognized: " + unrecognised);
+    else if (feedback.status == VelmoranProcessor::CompileFeedback::kUnrecognisedTokens && unrecognised.isNotEmpty())
+        feedbackStatusText = "Status: Warning - Unrecognized: " + unrecognised;
+    else
+        feedbackStatusText = {};
+
+    feedbackBank = std::move (bank);
+    feedbackSection = section;
 }
 
 void VelmoranEditor::refreshUpdateStatus()

@@ -363,7 +363,7 @@ ProgressionUndoRedoSnapshot VelmoranEditor::captureProgressionHistorySnapshot() 
     {
         auto live = processor.captureCurrentState();
         live.name = snapshot.sections[(size_t)index].name;
-        live.progression = serializeProgressionTokens (parseProgressionTokens (live.progression));
+        live.progression = serializeProgressionTokens (progressionTokensOf (live.progression));
         snapshot.sections[(size_t)index] = std::move (live);
     }
 
@@ -698,7 +698,6 @@ void VelmoranEditor::renameSection (int index, const juce::String& name)
     setStatusText ("Status: Section renamed", juce::Colour (kStatusLightGreen));
     layoutChildren();
 }
-
 
 //==============================================================================
 // Auto-Advance and the global scale

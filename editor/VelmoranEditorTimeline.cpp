@@ -5,6 +5,8 @@
 #include "editor/widgets/EditorPalette.h"
 #include "engine/ScaleLens.h"
 
+#include <map>
+
 namespace
 {
 using namespace EditorPalette;
@@ -117,12 +119,29 @@ void VelmoranEditor::refreshProgressionStrip (const juce::String& progression)
 {
     // While a draft is pending the roll shows the draft's chords, so their texts must follow
     // the draft too, whatever section a full refresh brings in meanwhile.
-    refreshPianoRollChordInfos (
-        parseProgressionTokens (chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression));
+    ChordInfoSource source{chordEditDraftActive ? captureChordEditDraftSnapshot().progressionText : progression,
+                           readDocument (&State::currentRootKey).trim(),
+                           readDocument (&State::currentScaleName).trim()};
+
+    // A long progression's texts take as long to build as to parse it; opening the editor and
+    // every full refresh ask for the same ones again.
+    if (pianoRollInfoSource == source)
+        return;
+
+    refreshPianoRollChordInfos (progressionTokensOf (source.progression));
+    pianoRollInfoSource = std::move (source);
+}
+
+const std::vector<EditableProgressionToken>& VelmoranEditor::progressionTokensOf (const juce::String& progression) const
+{
+    if (!parsedProgression || parsedProgression->first != progression)
+        parsedProgression.emplace (progression, parseProgressionTokens (progression));
+    return parsedProgression->second;
 }
 
 void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgressionToken>& tokens)
 {
+    pianoRollInfoSource.reset();
     const auto key = readDocument (&State::currentRootKey).trim();
     const auto scale = readDocument (&State::currentScaleName).trim();
     const auto keyPc = ScaleLens::pitchClassForNote (key);
@@ -136,13 +155,10 @@ void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgr
                 definition = &entry;
     }
 
-    std::vector<PianoRollComponent::ChordInfo> infos;
-    infos.reserve (tokens.size());
-
-    for (const auto& token : tokens)
+    // What a chord shows besides its length, which depends on its text before the duration only.
+    const auto describe = [&] (const EditableProgressionToken& token)
     {
         PianoRollComponent::ChordInfo info;
-        info.lengthText = chordLengthText (token);
         info.marker = markerText (token.marker);
 
         if (token.isRest)
@@ -191,6 +207,23 @@ void VelmoranEditor::refreshPianoRollChordInfos (const std::vector<EditableProgr
             }
         }
 
+        return info;
+    };
+
+    // A progression repeats its chords: each one is described once.
+    std::map<juce::String, PianoRollComponent::ChordInfo> described;
+    std::vector<PianoRollComponent::ChordInfo> infos;
+    infos.reserve (tokens.size());
+
+    for (const auto& token : tokens)
+    {
+        const auto chord = token.text.upToFirstOccurrenceOf (":", false, false);
+        auto found = described.find (chord);
+        if (found == described.end())
+            found = described.emplace (chord, describe (token)).first;
+
+        auto info = found->second;
+        info.lengthText = chordLengthText (token);
         infos.push_back (std::move (info));
     }
 
@@ -403,15 +436,16 @@ void VelmoranEditor::selectChordTimelineIndex (int index)
     }
     else
     {
-        const auto chords = processor.getChords();
-        if (index < 0 || index >= static_cast<int> (chords.size()) || !chords[static_cast<size_t> (index)].recognised)
+        // The compiled chords are read where they are, not copied for the one asked for.
+        const auto snapshot = processor.getActivePlaybackSnapshot();
+        const auto chordCount = snapshot != nullptr ? static_cast<int> (snapshot->parsedChords.size()) : 0;
+        if (index < 0 || index >= chordCount || !snapshot->parsedChords[static_cast<size_t> (index)].recognised)
         {
             processor.stopPreview();
             return;
         }
 
-        const auto snapshot = processor.getActivePlaybackSnapshot();
-        if (snapshot == nullptr || index >= static_cast<int> (snapshot->chords.size()))
+        if (index >= static_cast<int> (snapshot->chords.size()))
             return;
 
         pairs = VelmoranProcessor::makeOutputLayerNoteList (snapshot->chords[static_cast<size_t> (index)], mode);
@@ -968,6 +1002,8 @@ void VelmoranEditor::clearChordEditPreview (bool restoreViews)
     chordEditHistoryBaseline = {};
     chordEditHistoryBaselineTaken = false;
     chordEditDraftSection.stop();
+    // The roll shows the draft's chords, or none: the next refresh takes the compiled ones.
+    pianoRollShowsSnapshot = false;
 
     setSelectedIndex (pianoRoll, -1);
     syncPianoRollOutputLayerDisplayMode();

@@ -6,7 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class VelmoranProcessor;
@@ -20,7 +22,9 @@ class VelmoranProcessor;
     The owner writes the data members, then calls recalculateSize() (which sets the height
     from the pitch range) and repaints; gestures come back through the callbacks. Layer notes
     come from draftLayerNotes where a chord has an entry, else from the processor's active
-    playback snapshot, read once per paint. Message thread only.
+    playback snapshot, read once per paint. A paint draws only what lies in its clip, finding
+    the chords there by their start, and draws chords narrower than a pixel a pixel column at a
+    time, so it costs what the roll shows, not how many chords it holds. Message thread only.
 */
 class PianoRollComponent : public juce::Component
 {
@@ -42,6 +46,7 @@ public:
     static constexpr float kAddColumnWidth = 40.0f;
     static constexpr double kTicksPerBar = 512.0;
     static constexpr int kNominalRowHeight = 8;
+    static constexpr int kNumPitches = 128; // MIDI pitches 0..127
     static constexpr float kCornerRadius = 8.0f;
 
     explicit PianoRollComponent (VelmoranProcessor& processor);
@@ -113,6 +118,53 @@ private:
         float rowHeight = 1.0f;
     };
 
+    /** The layers that play each pitch in one chord, as bits: 1 bass, 2 body, 4 shimmer. */
+    using PitchBits = std::array<juce::uint8, kNumPitches>;
+
+    /** One step of a paint, in drawing order: a chord drawn on its own, or one pixel column
+        holding chords too narrow to be drawn one by one, drawn as a whole. */
+    struct PaintStep
+    {
+        int chord = -1; // drawn on its own; -1 for a squeezed column
+        int column = 0; // a squeezed column's left edge, in whole pixels
+        int first = 0;  // a squeezed column's chords: [first, end), all starting in it
+        int end = 0;
+    };
+
+    /** The pitches each layer plays in one chord, two words of bits per layer (bass, body,
+        shimmer), and whether the chord is recognised. */
+    struct ChordPitches
+    {
+        std::array<std::uint64_t, 2 * kNumArrangementLayers> layers{};
+        bool recognised = false;
+    };
+
+    /** ChordPitches of every chord, for squeezed columns, which read many chords at a time.
+        Built by the first paint that needs it and kept until recalculateSize() or until the
+        notes come from elsewhere. */
+    struct ChordPitchTable
+    {
+        std::shared_ptr<const CompiledSnapshot> snapshot;
+        const ChordData* chordsData = nullptr;
+        size_t chordCount = 0;
+        const LayerNotes* draftData = nullptr;
+        size_t draftCount = 0;
+        bool built = false;
+        std::vector<ChordPitches> chords;
+    };
+
+    /** What one paint draws: the steps within the clip and the pitches whose rows it shows. */
+    struct PaintPlan
+    {
+        std::vector<PaintStep> steps;
+        std::vector<int> barLines; // left edges of the bar lines to draw, ascending, distinct
+        int lowestRow = 0;
+        int highestRow = -1;
+    };
+
+    /** An unrecognised chord written "R": a rest. */
+    static bool isRest (const ChordData& chord);
+
     Geometry getGeometry() const;
     juce::Rectangle<float> getChordSpan (const Geometry& geometry, const ChordData& chord) const;
     int getChordAtX (const Geometry& geometry, float x) const;
@@ -122,13 +174,31 @@ private:
     /** The layer's notes of a chord without copying: the draft entry, else the snapshot's. */
     const NoteList& layerNotesOf (int index, int layer, const CompiledSnapshot* snapshot) const;
 
-    void paintContents (juce::Graphics& g, const CompiledSnapshot* snapshot) const;
+    PaintPlan planPaint (const Geometry& geometry, juce::Rectangle<int> clip) const;
+    bool drawsOnItsOwn (const Geometry& geometry, int index) const;
+    PitchBits getPitchBits (int index, const CompiledSnapshot* snapshot) const;
+    const ChordPitchTable& getChordPitchTable (const CompiledSnapshotPtr& snapshot) const;
+    template <typename Visit>
+    float visitSqueezedSamples (const Geometry& geometry, const PaintStep& step, Visit&& visit) const;
+
+    void paintContents (juce::Graphics& g, const Geometry& geometry, const CompiledSnapshotPtr& snapshot) const;
     void paintEmptyRoll (juce::Graphics& g) const;
-    void paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index, const CompiledSnapshot* snapshot) const;
+    void paintColumnFills (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan) const;
+    void paintBarLines (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan) const;
+    void paintChordColumn (juce::Graphics& g, const Geometry& geometry, int index, const PaintPlan& plan,
+                           const CompiledSnapshot* snapshot) const;
+    void paintSqueezedNotes (juce::Graphics& g, const Geometry& geometry, const PaintPlan& plan, size_t firstStep,
+                             size_t endStep, const CompiledSnapshotPtr& snapshot) const;
+    /** Draws one note's layer strips; a squeezed note covers this part of its column. */
+    void paintNote (juce::Graphics& g, juce::Rectangle<float> note, juce::uint8 pitchBits,
+                    std::optional<float> coverage) const;
     void paintHeaderCell (juce::Graphics& g, const Geometry& geometry, int index, float headerTop) const;
     float getHeaderTop (float gridHeight) const;
+    float getRowTop (const Geometry& geometry, int pitch) const;
     juce::Colour getColumnFill (int index) const;
     bool isAccented (int index) const;
+
+    mutable ChordPitchTable chordPitchTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

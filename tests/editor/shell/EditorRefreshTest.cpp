@@ -421,6 +421,47 @@ TEST_F (EditorRefresh, TheHoveredChordIsDescribedUnderThePianoRoll)
     EXPECT_EQ (editor().pianoRollInfoLabel.getText(), "");
 }
 
+TEST_F (EditorRefresh, OnlyANewCompileMakesATickTakeTheChordsAgain)
+{
+    // Taking the chords in means comparing and measuring all of them; a tick with nothing new
+    // must not, however long the section.
+    auto& roll = editor().pianoRoll;
+    int measured = 0;
+    roll.onSizeChanged = [&measured, shown = roll.onSizeChanged]
+    {
+        ++measured;
+        shown();
+    };
+
+    struct Step
+    {
+        const char* what;
+        const char* progression; // a new one to compile before the tick, or none
+        bool measured;
+    };
+    const Step steps[] = {
+        {"nothing new", nullptr, false},
+        {"a new compile", "Dm7 G7 Cmaj7 A7", true},
+        {"nothing new again", nullptr, false},
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.progression != nullptr)
+        {
+            setFirstProgression (step.progression);
+            ASSERT_TRUE (waitForCompile());
+        }
+
+        measured = 0;
+        tick();
+        EXPECT_EQ (measured > 0, step.measured) << step.what;
+    }
+
+    EXPECT_EQ (roll.chords, processor().getChords());
+    EXPECT_EQ (roll.chords.size(), 4u);
+}
+
 TEST_F (EditorRefresh, AFollowerCannotOpenTheMoodPanel)
 {
     ASSERT_TRUE (processor().setSyncMode (Mode::follower));
