@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -89,9 +90,27 @@ public:
     explicit McpPluginBridge (Config config, Clock clock = {});
 
     /** Stops the timer and removes this instance's folder. Off the message thread it waits
-        (up to a second) for the message thread to be between messages, so that no tick is
-        running meanwhile. */
+        (up to a second, or until a tick of its own under way has ended) for the message thread
+        to be between messages, so that no tick is running meanwhile. */
     ~McpPluginBridge() override;
+
+    /** Any thread: no tick starts after this, and a tick under way returns at its next
+        request boundary. An owner about to wait for the message thread calls it first, so
+        that the wait covers at most the one request under way. */
+    void signalStop() noexcept;
+
+    /** Held while waiting for the message thread on behalf of a closing owner: meanwhile every
+        bridge in the process ends its tick at the next request boundary and starts none, so
+        that the wait covers at most the one request under way, whichever bridge's it is. */
+    class MessageThreadWait
+    {
+    public:
+        MessageThreadWait() noexcept;
+        ~MessageThreadWait();
+
+        MessageThreadWait (const MessageThreadWait&) = delete;
+        MessageThreadWait& operator= (const MessageThreadWait&) = delete;
+    };
 
     juce::String getInstanceId() const;
     juce::String getLastError() const;
@@ -180,6 +199,7 @@ private:
     };
 
     juce::int64 now() const;
+    bool stopHasBeenRequested() const noexcept;
     juce::Result initialise();
     void timerCallback() override;
     void tick();
@@ -260,8 +280,8 @@ private:
     juce::String lastRecoveryTransactionId;
     juce::String lastRecoveryError;
     bool initialised = false;
-    std::mutex tickMutex;
-    bool closing = false; // guarded by tickMutex
+    std::mutex tickMutex; // held by a tick, so that closing off the message thread can wait for it
+    std::atomic<bool> stopRequested{false};
     juce::int64 nextInitialiseAtMs = 0;
     juce::int64 nextPresenceAtMs = 0;
 
