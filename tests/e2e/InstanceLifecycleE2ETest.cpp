@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -94,11 +95,17 @@ public:
         for (auto& [name, value] : members)
             request.getDynamicObject()->setProperty (name, value);
 
+        // Written plainly: the folder may go with its instance at any moment.
         const auto requests = folder.getChildFile ("requests");
         const auto staging = requests.getChildFile (id + ".part");
+        const auto written = [&]
+        {
+            std::ofstream out (staging.getFullPathName().toStdString(), std::ios::binary);
+            out << juce::JSON::toString (request);
+            return out.good();
+        }();
 
-        if (!staging.replaceWithText (juce::JSON::toString (request), false, false, nullptr) ||
-            !staging.moveFileTo (requests.getChildFile (id + ".json")))
+        if (!written || !staging.moveFileTo (requests.getChildFile (id + ".json")))
         {
             staging.deleteFile();
             return {};
@@ -196,6 +203,38 @@ std::string start (TestHost& host)
     host.run (512);
     return {};
 }
+
+/** A test host made on one of several threads. lilv keeps global state while it loads a world,
+    so worlds are made and freed one at a time; the instances in them are created and freed at
+    once. */
+class SharedHost
+{
+public:
+    SharedHost()
+    {
+        const std::lock_guard<std::mutex> lock (worlds());
+        host = std::make_unique<TestHost> (VELMORAN_BUNDLE_DIR);
+    }
+
+    ~SharedHost()
+    {
+        host->destroy();
+        const std::lock_guard<std::mutex> lock (worlds());
+        host.reset();
+    }
+
+    TestHost& operator*() { return *host; }
+    TestHost* operator->() { return host.get(); }
+
+private:
+    static std::mutex& worlds()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    std::unique_ptr<TestHost> host;
+};
 
 std::string savedStateOfANewInstance()
 {
@@ -421,9 +460,8 @@ private:
 
             if (random.nextInt (100) == 0)
             {
-                TestHost another (VELMORAN_BUNDLE_DIR);
-                start (another);
-                another.destroy();
+                SharedHost another;
+                start (*another);
             }
         }
 
@@ -509,14 +547,14 @@ TEST_P (EightHostThreads, CreateAndFreeInstancesAtOnceAndEveryNewInstanceAnswers
             std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (40)));
 
             const auto tag = "t" + juce::String (index) + "r" + juce::String (round);
-            TestHost host (VELMORAN_BUNDLE_DIR);
+            SharedHost host;
             std::string error;
 
-            if (auto problem = start (host); !problem.empty())
+            if (auto problem = start (*host); !problem.empty())
                 report (tag + ": " + problem);
-            else if (!host.restoreState (stateWithSection (saved, tag, "C F G"), error))
+            else if (!host->restoreState (stateWithSection (saved, tag, "C F G"), error))
                 report (tag + ": " + error);
-            else if (auto failed = ui ? ui->open (host) : std::string(); !failed.empty())
+            else if (auto failed = ui ? ui->open (*host) : std::string(); !failed.empty())
                 report (tag + ": " + failed);
             else if (!findInstanceHolding (tag, 20000).has_value())
                 report (tag + ": the new instance's bridge never answered");
@@ -532,7 +570,7 @@ TEST_P (EightHostThreads, CreateAndFreeInstancesAtOnceAndEveryNewInstanceAnswers
                 relay.awaitNextRound (round);
 
             std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (40)));
-            host.destroy();
+            host->destroy();
         }
     };
 
