@@ -89,9 +89,9 @@ public:
         instance folder is created at once, elsewhere on the first tick. */
     explicit McpPluginBridge (Config config, Clock clock = {});
 
-    /** Stops the timer and removes this instance's folder. Off the message thread it waits
-        (up to a second, or until a tick of its own under way has ended) for the message thread
-        to be between messages, so that no tick is running meanwhile. */
+    /** Stops the timer and removes this instance's folder. Off the message thread it waits up
+        to a second for the message thread to be between messages, and failing that for a tick
+        of its own under way to end (at its next request), so that no tick runs meanwhile. */
     ~McpPluginBridge() override;
 
     /** Any thread: no tick starts after this, and a tick under way returns at its next
