@@ -4,12 +4,16 @@
 // - the play head reads the position the way Ardour and jalv send it (bar and bar beat, or
 //   frame), not only time:beat;
 // - every parameter is reported to the host after instantiation, after a state restore and
-//   on patch:Get, typed as its range.
+//   on patch:Get, typed as its range;
+// - freeing an instance stops everything of it that runs on the message thread before the
+//   framework destroys anything, and instances created and freed on several host threads at
+//   once are taken one at a time.
 
 #include "plugin/EditorWindowHints.h"
 #include "plugin/HostPlayHead.h"
 #include "plugin/ParameterReporter.h"
 #include "plugin/ProcessorCapture.h"
+#include "processor/VelmoranProcessor.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -19,6 +23,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,23 @@ const LV2_Descriptor& framework()
     return *descriptor;
 }
 
+/** Held around the framework's instantiate and cleanup. The framework counts its users in a
+    plain integer and stops its shared message thread when the last instance goes: an instance
+    created on another thread meanwhile could be left with a stopped message loop, or with
+    none, and a later free could crash.
+
+    Lock order: this lock first, then what the framework takes inside it (its message thread's
+    start and stop, the X display). Nothing running on the message thread or holding the
+    display takes it, and it is never held while waiting for the message thread to run
+    something: freeing does that wait before taking it, because with an editor open the
+    message thread is the host's UI thread, which may itself be on its way into instantiate.
+*/
+std::mutex& lifecycleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
 {
     for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
@@ -62,6 +84,7 @@ const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* 
 struct Instance
 {
     LV2_Handle framework = nullptr;
+    VelmoranProcessor* processor = nullptr;
     std::unique_ptr<HostPlayHead> playHead;
     std::unique_ptr<ParameterReporter> reporter;
     LV2_URID sequenceType = 0;
@@ -81,13 +104,17 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 {
     auto instance = std::make_unique<Instance>();
     ProcessorCapture capture;
-    instance->framework = framework().instantiate (&framework(), sampleRate, bundlePath, features);
+    {
+        const std::lock_guard<std::mutex> lock (lifecycleLock());
+        instance->framework = framework().instantiate (&framework(), sampleRate, bundlePath, features);
+    }
 
     if (instance->framework == nullptr)
         return nullptr;
 
     const auto* mapFeature = findFeature (features, LV2_URID__map);
     auto* processor = capture.processor();
+    instance->processor = dynamic_cast<VelmoranProcessor*> (processor);
 
     if (processor != nullptr && mapFeature != nullptr)
     {
@@ -168,6 +195,14 @@ void deactivate (LV2_Handle handle)
 void cleanup (LV2_Handle handle)
 {
     std::unique_ptr<Instance> instance (&instanceOf (handle));
+
+    // The framework's instance destroys its parameter storage, a listener of the processor,
+    // before the processor: nothing on the message thread may change a parameter by then.
+    // This waits for the message thread, so it comes before the lock.
+    if (instance->processor != nullptr)
+        instance->processor->stopMessageThreadUsers();
+
+    const std::lock_guard<std::mutex> lock (lifecycleLock());
     // The processor goes first: it holds the play head that the instance owns.
     framework().cleanup (instance->framework);
 }
@@ -200,6 +235,7 @@ const char* describeParameterTypesOnce()
 {
     static const std::string text = []
     {
+        const std::lock_guard<std::mutex> lock (lifecycleLock());
         const juce::ScopedJuceInitialiser_GUI initialiser;
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
         return describeParameterTypes (*processor, kPluginUri);

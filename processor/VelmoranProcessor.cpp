@@ -11,6 +11,7 @@
 #include "processor/VelmoranSectionParameter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -155,19 +156,31 @@ VelmoranProcessor::VelmoranProcessor()
 
 VelmoranProcessor::~VelmoranProcessor()
 {
+    stopMessageThreadUsers();
+    compileThread.stop();
+}
+
+void VelmoranProcessor::stopMessageThreadUsers()
+{
+    if (std::exchange (messageThreadUsersStopped, true))
+        return;
+
     shuttingDown.store (true);
 
-    // A request that gets no answer takes up to a second to cancel: both start now.
+    // Work under way gives up at its next step: the bridge between two requests, the
+    // services' requests at once (cancelling one takes up to a second, so that starts now).
+    if (mcpBridge != nullptr)
+        mcpBridge->signalStop();
+
     updateChecker.signalStop();
     telemetryClient.signalStop();
 
-    // The host deletes the instance on its own thread while the message thread may be in one
+    // The host frees the instance on its own thread while the message thread may be in one
     // of our timer or asynchronous callbacks; everything the message thread uses is taken
-    // down there, where no such callback can be running at the same time.
-    tarvik::callOnMessageThreadAndWait ([this] { tearDownMessageThreadUsers(); },
-                                        tarvik::kTeardownMessageThreadWaitMs);
-
-    compileThread.stop();
+    // down there, where no such callback can be running at the same time. Meanwhile the
+    // other instances' bridges yield too.
+    const tarvik::McpPluginBridge::MessageThreadWait yieldingBridges;
+    tarvik::callOnMessageThreadAndWait ([this] { tearDownMessageThreadUsers(); }, tarvik::kTeardownMessageThreadWaitMs);
 }
 
 void VelmoranProcessor::tearDownMessageThreadUsers()

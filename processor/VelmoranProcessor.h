@@ -137,6 +137,16 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 
+    /** Stops everything of this instance that runs on the message thread: the bridge, instance
+        sync, the parameter listeners and a pending host-parameter update, the parameter
+        store's timer, and the services' timer and notifications. The bridge and the services
+        are told to stop before the one wait for the message thread, so that the wait covers at
+        most the bridge request under way. Called on the host thread that frees the instance,
+        before anything that listens to this processor is destroyed; the destructor calls it
+        otherwise. Later calls do nothing.
+    */
+    void stopMessageThreadUsers();
+
     /** The object a VST3 wrapper would hand the host name to; unused as an LV2 plug-in. */
     tarvik::TelemetryHostContext& getTelemetryHostContext() noexcept { return telemetryHostContext; }
 
@@ -412,6 +422,7 @@ private:
     std::atomic<bool> syncIdentityEstablished { false };
     std::atomic<bool> suppressParameterCallbacks { false };
     std::atomic<bool> shuttingDown { false };
+    bool messageThreadUsersStopped = false; // host thread only
     std::array<std::atomic<int>, kNumStoreParameters> pendingHostParameterValues;
     std::atomic<juce::uint64> externalChangeCounter { 0 };
     std::atomic<juce::uint64> documentReplacementCounter { 0 };

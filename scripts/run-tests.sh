@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build (unit, end-to-end and editor tests,
 # the last under Xvfb), a second build of the in-process tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a third of the editor's concurrency test under
-# ThreadSanitizer. Benchmarks are built, not run.
+# UndefinedBehaviorSanitizer, and a third of the editor's concurrency test and of freeing the
+# bundle's instances under ThreadSanitizer. Benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,10 +23,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j "$jobs"
 
-# The editor refreshing beside the audio, compile and host threads, once more under
-# ThreadSanitizer; only that test is built. A report fails it.
+# Under ThreadSanitizer, with the framework instrumented too: the editor refreshing beside the
+# audio, compile and host threads, and instances of the bundle freed in the lilv test host while
+# an outside client floods their bridges with project changes. Only those two tests and what
+# they load are built. A report fails them.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DVELMORAN_SANITIZE_THREAD=ON -DVELMORAN_BUILD_PLUGIN=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
-cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
-    build-tsan/tests/editor/shell/velmoran_editor_concurrency_tests
+    -DVELMORAN_SANITIZE_THREAD=ON -DVELMORAN_BUILD_PLUGIN=ON -DVELMORAN_BUILD_BENCHMARKS=OFF
+cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests velmoran_e2e_instance_lifecycle
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+build-tsan/tests/editor/shell/velmoran_editor_concurrency_tests
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    build-tsan/tests/e2e/velmoran_e2e_instance_lifecycle --gtest_filter='InstanceLifecycle.FreeingDuring*'

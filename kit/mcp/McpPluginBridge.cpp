@@ -6,6 +6,7 @@
 #include "kit/mcp/McpProtocol.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -20,6 +21,9 @@ constexpr auto kLargestRevision = std::numeric_limits<juce::int64>::max();
 
 // How long a closing host waits for a message thread that is busy elsewhere.
 constexpr int kTeardownLockWaitMs = 1000;
+
+// How many are waiting for the message thread for a closing owner (see MessageThreadWait).
+std::atomic<int> messageThreadWaits{0};
 
 /** Takes the message manager's lock, giving up after timeoutMs; true when it was taken. */
 bool enterWithin (const juce::MessageManager::Lock& lock, int timeoutMs)
@@ -174,6 +178,10 @@ McpPluginBridge::McpPluginBridge (Config configToUse, Clock clockToUse)
 
 McpPluginBridge::~McpPluginBridge()
 {
+    // A tick of this bridge under way gives up at its next request, so the waits below
+    // cover at most the request it is answering.
+    signalStop();
+
     // A host may destroy its plug-in away from the message thread while a tick is running
     // there; holding the message manager's lock guarantees that no tick is in progress and
     // none can start once the timer is stopped. A message thread stuck elsewhere for longer
@@ -183,14 +191,15 @@ McpPluginBridge::~McpPluginBridge()
 
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
+        const MessageThreadWait yielding;
         const juce::MessageManager::Lock lock;
         const auto entered = enterWithin (lock, kTeardownLockWaitMs);
         stopTimer();
 
         if (!entered)
         {
+            // Returns once a tick under way has ended; none starts after it.
             const std::lock_guard<std::mutex> guard (tickMutex);
-            closing = true;
         }
     }
     else
@@ -198,8 +207,33 @@ McpPluginBridge::~McpPluginBridge()
         stopTimer();
     }
 
+    // A client that sends faster than it is answered leaves thousands of request files: they
+    // go one directory entry at a time, never through a link, without looking at each.
     if (instanceDirectory.getParentDirectory() == instancesDirectory && instanceDirectory.getFileName() == instanceId)
-        instanceDirectory.deleteRecursively (false);
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (instanceDirectory.getFullPathName().toStdString(), ignored);
+    }
+}
+
+void McpPluginBridge::signalStop() noexcept
+{
+    stopRequested.store (true);
+}
+
+bool McpPluginBridge::stopHasBeenRequested() const noexcept
+{
+    return stopRequested.load() || messageThreadWaits.load() > 0;
+}
+
+McpPluginBridge::MessageThreadWait::MessageThreadWait() noexcept
+{
+    ++messageThreadWaits;
+}
+
+McpPluginBridge::MessageThreadWait::~MessageThreadWait()
+{
+    --messageThreadWaits;
 }
 
 juce::int64 McpPluginBridge::now() const
@@ -286,7 +320,7 @@ void McpPluginBridge::timerCallback()
     // keeps the bridge alive until a tick under way has ended, and no later tick starts.
     const std::lock_guard<std::mutex> guard (tickMutex);
 
-    if (!closing)
+    if (!stopHasBeenRequested())
         tick();
 }
 
@@ -314,13 +348,8 @@ void McpPluginBridge::tick()
     expireTransactionIfNeeded (nowMs);
     pollRequests (nowMs);
 
-    if (nowMs >= nextPresenceAtMs)
+    if (nowMs >= nextPresenceAtMs && !stopHasBeenRequested())
         writePresenceNow();
-}
-
-bool McpPluginBridge::stopHasBeenRequested() const noexcept
-{
-    return false;
 }
 
 //==============================================================================

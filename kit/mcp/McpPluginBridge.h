@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -94,10 +95,28 @@ public:
         instance folder is created at once, elsewhere on the first tick. */
     explicit McpPluginBridge (Config config, Clock clock = {});
 
-    /** Stops the timer and removes this instance's folder. Off the message thread it waits
-        (up to a second) for the message thread to be between messages, so that no tick is
-        running meanwhile. */
+    /** Stops the timer and removes this instance's folder. Off the message thread it waits up
+        to a second for the message thread to be between messages, and failing that for a tick
+        of its own under way to end (at its next request), so that no tick runs meanwhile. */
     ~McpPluginBridge() override;
+
+    /** Any thread: no tick starts after this, and a tick under way returns at its next
+        request boundary. An owner about to wait for the message thread calls it first, so
+        that the wait covers at most the one request under way. */
+    void signalStop() noexcept;
+
+    /** Held while waiting for the message thread on behalf of a closing owner: meanwhile every
+        bridge in the process ends its tick at the next request boundary and starts none, so
+        that the wait covers at most the one request under way, whichever bridge's it is. */
+    class MessageThreadWait
+    {
+    public:
+        MessageThreadWait() noexcept;
+        ~MessageThreadWait();
+
+        MessageThreadWait (const MessageThreadWait&) = delete;
+        MessageThreadWait& operator= (const MessageThreadWait&) = delete;
+    };
 
     juce::String getInstanceId() const;
     juce::String getLastError() const;
@@ -198,7 +217,8 @@ private:
     void timerCallback() override;
     void tick();
 
-    /** True once the owner has asked the bridge to stop: no further request is started. */
+    /** True once the owner has asked the bridge to stop, or while an owner waits for the
+        message thread: no further request is started. */
     bool stopHasBeenRequested() const noexcept;
 
     // Snapshots and revisions
@@ -278,8 +298,8 @@ private:
     juce::String lastRecoveryTransactionId;
     juce::String lastRecoveryError;
     bool initialised = false;
-    std::mutex tickMutex;
-    bool closing = false; // guarded by tickMutex
+    std::mutex tickMutex; // held by a tick, so that closing off the message thread can wait for it
+    std::atomic<bool> stopRequested{false};
     juce::int64 nextInitialiseAtMs = 0;
     juce::int64 nextPresenceAtMs = 0;
 

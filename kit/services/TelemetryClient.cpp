@@ -81,6 +81,12 @@ TelemetryClient::~TelemetryClient()
     removeListener (this);
 }
 
+void TelemetryClient::signalStop()
+{
+    stopRequested.store (true);
+    signalThreadShouldExit();
+}
+
 void TelemetryClient::detachFromMessageThread()
 {
     detached.store (true);
@@ -234,7 +240,8 @@ bool TelemetryClient::hasRequiredConfig() const
 
 void TelemetryClient::sendDailyHeartbeatIfAllowed()
 {
-    if (! hasRequiredConfig())
+    // The playback timer or the editor may still ask while the owner is closing.
+    if (!hasRequiredConfig() || stopRequested.load())
         return;
 
     if (runInProgress.exchange (true))

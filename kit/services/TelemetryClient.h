@@ -75,9 +75,9 @@ public:
     bool hasReachedPlaybackThreshold() const noexcept { return thresholdReached.load(); }
     bool isRunInProgress() const noexcept { return runInProgress.load(); }
 
-    /** Asks the worker to stop and cancels its request, without waiting; an owner that
-        stops several workers signals them all first, so their waits overlap. */
-    void signalStop() { signalThreadShouldExit(); }
+    /** Asks the worker to stop and cancels its request, without waiting; no run starts after
+        it. An owner that stops several workers signals them all first, so their waits overlap. */
+    void signalStop();
 
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
@@ -112,6 +112,7 @@ private:
 
     const TelemetryConfig config;
     std::atomic<bool> detached { false };
+    std::atomic<bool> stopRequested{false};
     std::atomic<bool> runInProgress { false };
     std::atomic<bool> editorOpeningRequested { false };
     std::atomic<bool> playbackTriggered { false };

@@ -129,6 +129,52 @@ TEST_F (BridgeLifecycle, ClosingAwayFromABusyMessageThreadWaitsForATickUnderWay)
     EXPECT_GE (closedAt.load(), tickEndedAt.load()) << "the bridge was destroyed while its tick ran";
 }
 
+TEST_F (BridgeLifecycle, AStopEndsATickAtItsNextRequestAndNoTickStartsAfterIt)
+{
+    // The owner closes while the first of three requests is being answered.
+    std::atomic<bool> armed{false};
+    auto config = owner.makeConfig();
+    const auto exportJson = config.exportJson;
+    config.exportJson = [&, exportJson]
+    {
+        if (armed.exchange (false))
+            bridge->signalStop();
+        return exportJson();
+    };
+    bridge = std::make_unique<Bridge> (config, clock.function());
+    Access::stopTimer (*bridge);
+
+    for (auto* id : {"a", "b", "c"})
+        writeRequestFile (juce::String (id) + ".json", makeRequest (id, "get_json"));
+
+    armed = true;
+    tick();
+    EXPECT_TRUE (readResponse ("a").isObject()) << "the request under way is answered";
+    EXPECT_FALSE (readResponse ("b").isObject());
+
+    clock.ms += 60000; // presence is due as well
+    const auto presenceBefore = readPresence (instanceFolder());
+    tick();
+    EXPECT_FALSE (readResponse ("b").isObject());
+    EXPECT_FALSE (readResponse ("c").isObject());
+    EXPECT_EQ (readPresence (instanceFolder())["updatedAtMs"], presenceBefore["updatedAtMs"]);
+}
+
+TEST_F (BridgeLifecycle, EveryBridgeYieldsWhileAnOwnerWaitsForTheMessageThreadToClose)
+{
+    makeBridge();
+    writeRequestFile ("a.json", makeRequest ("a", "get_json"));
+
+    {
+        const Bridge::MessageThreadWait anotherInstanceClosing;
+        tick();
+        EXPECT_FALSE (readResponse ("a").isObject());
+    }
+
+    tick();
+    EXPECT_TRUE (readResponse ("a").isObject());
+}
+
 TEST_F (BridgeLifecycle, MissingCallbacksAreReportedAndRetriedEverySecond)
 {
     const std::pair<std::function<void (Bridge::Config&)>, const char*> cases[]{

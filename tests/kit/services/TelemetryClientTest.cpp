@@ -354,6 +354,19 @@ TEST (TelemetryClient, NoEndpointStartsNoRun)
     EXPECT_FALSE (client.isRunInProgress());
 }
 
+TEST (TelemetryClient, NoRunStartsOnceStopWasSignalled)
+{
+    // A run would wait out its start-up delay, so it would still be seen in progress.
+    ConsentingClient closing ({200, "{}"}, [] (TelemetryConfig& config) { config.startupDelayMs = 60000; });
+    closing.client->signalStop();
+
+    closing.client->sendHeartbeatOnOpenIfAllowed();
+    EXPECT_FALSE (closing.client->isRunInProgress());
+    closing.client->sendDailyHeartbeatIfAllowed();
+    EXPECT_FALSE (closing.client->isRunInProgress());
+    EXPECT_EQ (closing.server.requestCount(), 0);
+}
+
 TEST (TelemetryClient, StoppingEndsTheStartUpDelayAndCancelsAPostThatGetsNoAnswer)
 {
     {
