@@ -94,17 +94,8 @@ public:
     // `members` is written as it is after the request's own members.
     juce::var call (const juce::String& operation, const juce::String& members = {})
     {
-        const auto now = juce::Time::currentTimeMillis();
         const auto requestId = "names-" + juce::String (++counter);
-        const auto text = "{\"format\": \"tarvik-mcp-request\", \"version\": 1, \"requestId\": \"" + requestId +
-                          "\", \"instanceId\": \"" + instanceId + "\", \"operation\": \"" + operation +
-                          "\", \"createdAtMs\": " + juce::String (now) +
-                          ", \"expiresAtMs\": " + juce::String (now + 60000) + members + "}";
-
-        const auto requests = folder.getChildFile ("requests");
-        const auto staging = requests.getChildFile (requestId + ".part");
-        if (!staging.replaceWithText (text, false, false, nullptr) ||
-            !staging.moveFileTo (requests.getChildFile (requestId + ".json")))
+        if (!postRequest (folder, requestId, requestText (requestId, instanceId, operation, members)))
             return {};
 
         const auto response = folder.getChildFile ("responses").getChildFile (requestId + ".json");

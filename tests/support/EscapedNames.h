@@ -96,4 +96,25 @@ inline juce::String withEscapedName (const juce::String& json, const EscapedName
 {
     return json.replace ("@NAME@", name.escaped);
 }
+
+/** A bridge request as an outside client writes it; `members` is JSON text put after the
+    request's own members as it stands, escapes and all. */
+inline juce::String requestText (const juce::String& requestId, const juce::String& instanceId,
+                                 const juce::String& operation, const juce::String& members)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    return "{\"format\": \"tarvik-mcp-request\", \"version\": 1, \"requestId\": \"" + requestId +
+           "\", \"instanceId\": \"" + instanceId + "\", \"operation\": \"" + operation +
+           "\", \"createdAtMs\": " + juce::String (now) + ", \"expiresAtMs\": " + juce::String (now + 60000) +
+           members + "}";
+}
+
+/** Puts a request into an instance's folder whole: written aside, then moved in. */
+inline bool postRequest (const juce::File& instanceFolder, const juce::String& requestId, const juce::String& text)
+{
+    const auto requests = instanceFolder.getChildFile ("requests");
+    const auto staging = requests.getChildFile (requestId + ".part");
+    return staging.replaceWithText (text, false, false, nullptr) &&
+           staging.moveFileTo (requests.getChildFile (requestId + ".json"));
+}
 } // namespace velmoran::test

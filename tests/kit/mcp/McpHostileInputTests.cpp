@@ -6,13 +6,6 @@ namespace velmoran::test
 {
 namespace
 {
-juce::String textOf (const juce::var& value)
-{
-    juce::var canonical;
-    tarvik::McpJson::canonicalise (value, canonical);
-    return tarvik::McpJson::toText (canonical);
-}
-
 // Feeds many malformed, truncated, oversized and hostile request files through the real folder:
 // each one must be answered or refused, the bridge must keep working and the project must stay
 // as it was.

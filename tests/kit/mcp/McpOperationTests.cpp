@@ -8,13 +8,6 @@ namespace
 {
 using BridgeOperations = BridgeFixture;
 
-juce::String textOf (const juce::var& value)
-{
-    juce::var canonical;
-    tarvik::McpJson::canonicalise (value, canonical);
-    return tarvik::McpJson::toText (canonical);
-}
-
 TEST_F (BridgeOperations, GetJsonReturnsTheCurrentCanonicalProject)
 {
     makeBridge();

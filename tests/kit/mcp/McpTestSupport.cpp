@@ -255,4 +255,11 @@ juce::String nextRequestId (int& counter)
 {
     return "req-" + juce::String (counter++);
 }
+
+juce::String textOf (const juce::var& value)
+{
+    juce::var canonical;
+    tarvik::McpJson::canonicalise (value, canonical);
+    return tarvik::McpJson::toText (canonical);
+}
 } // namespace velmoran::test

@@ -115,4 +115,7 @@ void expectError (const juce::var& response, const juce::String& code, const juc
 void expectOk (const juce::var& response);
 
 juce::String nextRequestId (int& counter);
+
+/** A value as the bridge writes it: canonical JSON text, for comparing documents. */
+juce::String textOf (const juce::var& value);
 } // namespace velmoran::test

@@ -12,13 +12,6 @@ namespace velmoran::test
 {
 namespace
 {
-juce::String textOf (const juce::var& value)
-{
-    juce::var canonical;
-    tarvik::McpJson::canonicalise (value, canonical);
-    return tarvik::McpJson::toText (canonical);
-}
-
 class BridgeTickWork : public BridgeFixture
 {
 protected:

@@ -6,13 +6,6 @@ namespace velmoran::test
 {
 namespace
 {
-juce::String textOf (const juce::var& value)
-{
-    juce::var canonical;
-    tarvik::McpJson::canonicalise (value, canonical);
-    return tarvik::McpJson::toText (canonical);
-}
-
 class BridgeTransactions : public BridgeFixture
 {
 protected:
