@@ -63,9 +63,10 @@ const LV2_Descriptor& framework()
 
     Lock order: this lock first, then what the framework takes inside it (its message thread's
     start and stop, the X display). Nothing running on the message thread or holding the
-    display takes it, and it is never held while waiting for the message thread to run
-    something: freeing does that wait before taking it, because with an editor open the
-    message thread is the host's UI thread, which may itself be on its way into instantiate.
+    display takes it, and it is never held while waiting for the message thread: freeing waits
+    for nothing there but a callback of the instance under way, and does so before taking it,
+    because with an editor open the message thread is the host's UI thread, which may itself
+    be on its way into instantiate.
 */
 std::mutex& lifecycleLock()
 {
@@ -198,7 +199,7 @@ void cleanup (LV2_Handle handle)
 
     // The framework's instance destroys its parameter storage, a listener of the processor,
     // before the processor: nothing on the message thread may change a parameter by then.
-    // This waits for the message thread, so it comes before the lock.
+    // This waits for a callback under way there, so it comes before the lock.
     if (instance->processor != nullptr)
         instance->processor->stopMessageThreadUsers();
 

@@ -88,7 +88,7 @@ juce::AudioProcessor::BusesProperties VelmoranProcessor::makeBusesProperties()
 
 VelmoranProcessor::VelmoranProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
-      parameterStore (*this, nullptr, "VelmoranState", createParameterLayout()),
+      parameterStore (*this, "VelmoranState", createParameterLayout()),
       compileThread (makeCompileThreadConfig()),
       serviceEndpoints (ServiceEndpoints::current()),
       updateChecker (makeUpdateCheckerConfig()),
@@ -175,34 +175,31 @@ void VelmoranProcessor::stopMessageThreadUsers()
     updateChecker.signalStop();
     telemetryClient.signalStop();
 
-    // The host frees the instance on its own thread while the message thread may be in one
-    // of our timer or asynchronous callbacks; everything the message thread uses is taken
-    // down there, where no such callback can be running at the same time. Meanwhile the
-    // other instances' bridges yield too.
-    const tarvik::McpPluginBridge::MessageThreadWait yieldingBridges;
-    tarvik::callOnMessageThreadAndWait ([this] { tearDownMessageThreadUsers(); }, tarvik::kTeardownMessageThreadWaitMs);
-}
-
-void VelmoranProcessor::tearDownMessageThreadUsers()
-{
-    // The services' own message-thread teardown, here so that it shares this one wait.
-    telemetryClient.detachFromMessageThread();
-    updateChecker.detachFromMessageThread();
-
-    mcpBridge.reset();
+    // The host frees the instance on its own thread, while the message thread may be in one of
+    // the callbacks stopped below, or, as the host's UI thread, waiting for the host that is
+    // freeing it. So nothing here waits for the message thread to run something: each user is
+    // stopped under the lock its callbacks take, which waits for a callback under way only, and
+    // what the message thread may already have taken up is released there.
+    hostParameterUpdate.stop();
 
     for (auto* id : kStoreParameterIds)
         parameterStore.removeParameterListener (id, this);
 
-    cancelPendingUpdate();
+    if (mcpBridge != nullptr)
+    {
+        mcpBridge->close();
+        tarvik::releaseOnMessageThread (std::move (mcpBridge));
+    }
 
-    instanceSync.reset(); // a leader deletes its leader file
+    // Sync callbacks read the pointer, so it stays until none can run.
+    if (instanceSync != nullptr)
+    {
+        instanceSync->getCoordinator().shutDown(); // a leader deletes its leader file
+        tarvik::releaseOnMessageThread (std::move (instanceSync));
+    }
 
-    // The store flushes parameter values into its tree from a timer of its own and restarts
-    // that timer from inside the callback; it must be stopped here, not by the store's
-    // destructor on the host thread. The framework keeps the timer a private base, which
-    // only a C-style cast may reach.
-    ((juce::Timer&) parameterStore).stopTimer();
+    telemetryClient.detachFromMessageThread();
+    updateChecker.detachFromMessageThread();
 }
 
 //==============================================================================
@@ -295,13 +292,13 @@ void VelmoranProcessor::parameterChanged (const juce::String& parameterID, float
         if (parameterID == kStoreParameterIds[slot])
         {
             pendingHostParameterValues[slot].store (roundHostValue (newValue));
-            triggerAsyncUpdate();
+            hostParameterUpdate.triggerAsync();
             return;
         }
     }
 }
 
-void VelmoranProcessor::handleAsyncUpdate()
+void VelmoranProcessor::applyHostParameterValues()
 {
     const auto take = [this] (StoreParameter slot) { return pendingHostParameterValues[slot].exchange (-1); };
 

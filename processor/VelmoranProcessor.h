@@ -4,11 +4,13 @@
 #include "arrangement/PlaybackEngine.h"
 #include "engine/SectionMode.h"
 #include "kit/mcp/McpPluginBridge.h"
+#include "kit/services/MessageThreadCallback.h"
 #include "kit/services/TelemetryClient.h"
 #include "kit/services/TelemetryHostContext.h"
 #include "kit/services/UpdateChecker.h"
 #include "processor/InstanceSyncMode.h"
 #include "processor/ServiceEndpoints.h"
+#include "processor/VelmoranParameterStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,9 +37,7 @@ class VelmoranInstanceSync;
     never call setSyncMode() or anything that republishes the leader snapshot while holding
     stateLock.
 */
-class VelmoranProcessor : public juce::AudioProcessor,
-                          private juce::AudioProcessorValueTreeState::Listener,
-                          private juce::AsyncUpdater
+class VelmoranProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     /** The layers that MIDI channel 1 carries. */
@@ -137,11 +137,12 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 
-    /** Stops everything of this instance that runs on the message thread: the bridge, instance
-        sync, the parameter listeners and a pending host-parameter update, the parameter
-        store's timer, and the services' timer and notifications. The bridge and the services
-        are told to stop before the one wait for the message thread, so that the wait covers at
-        most the bridge request under way. Called on the host thread that frees the instance,
+    /** Stops everything of this instance that runs on the message thread: the host-parameter
+        update, the bridge, instance sync, and the services' timer and notifications. Each of
+        them checks under a lock of its own whether it was stopped before it does anything, so
+        this never waits for the message thread itself, only for a callback already under way
+        there (the bridge's ends at its next request); what the message thread may still be
+        about to call is released there. Called on the host thread that frees the instance,
         before anything that listens to this processor is destroyed; the destructor calls it
         otherwise. Later calls do nothing.
     */
@@ -352,7 +353,7 @@ private:
     static constexpr int kNumStoreParameters = 7;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
+    void applyHostParameterValues();
 
     void installPersistentState (const PersistentState& state, bool notifyParameterInfo, bool keepSyncIdentity);
     void keepCurrentSyncIdentity (PersistentState& state) const;
@@ -360,7 +361,6 @@ private:
     void notifyParameterInfoChanged();
     void adoptDocumentSyncMode();
     void restoreLegacyState (const juce::XmlElement& root, bool keepSyncIdentity);
-    void tearDownMessageThreadUsers();
 
     tarvik::McpPluginBridge::Config makeBridgeConfig();
     ChordGenerationThread::Config makeCompileThreadConfig();
@@ -371,7 +371,7 @@ private:
     tarvik::TelemetryConfig makeTelemetryConfig() const;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState parameterStore;
+    VelmoranParameterStore parameterStore;
 
     juce::AudioParameterChoice* syncModeParameter = nullptr;
     juce::AudioParameterChoice* outputLayerModeParameter = nullptr;
@@ -414,7 +414,7 @@ private:
     tarvik::TelemetryHostContext telemetryHostContext;
     tarvik::TelemetryClient telemetryClient;
 
-    // Created in the constructor body, deleted on the message thread.
+    // Created in the constructor body; stopMessageThreadUsers() releases them on the message thread.
     std::unique_ptr<InstanceSync::VelmoranInstanceSync> instanceSync;
     const juce::CriticalSection& instanceSyncExclusion() const;
     std::unique_ptr<tarvik::McpPluginBridge> mcpBridge;
@@ -429,6 +429,10 @@ private:
     std::atomic<juce::uint64> documentRevision { 0 }; // moved on under stateLock
 
     const bool describeOnly;
+
+    // Applies the host's parameter changes on the message thread, holding its own lock before
+    // instance sync's and stateLock; only stopMessageThreadUsers() takes that lock otherwise.
+    tarvik::MessageThreadCallback hostParameterUpdate{[this] { applyHostParameterValues(); }};
 
     friend class InstanceSync::VelmoranInstanceSync;
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 namespace tarvik
 {
@@ -19,26 +18,8 @@ namespace E = McpProtocol::Error;
 
 constexpr auto kLargestRevision = std::numeric_limits<juce::int64>::max();
 
-// How long a closing host waits for a message thread that is busy elsewhere.
-constexpr int kTeardownLockWaitMs = 1000;
-
 // How many are waiting for the message thread for a closing owner (see MessageThreadWait).
 std::atomic<int> messageThreadWaits{0};
-
-/** Takes the message manager's lock, giving up after timeoutMs; true when it was taken. */
-bool enterWithin (const juce::MessageManager::Lock& lock, int timeoutMs)
-{
-    juce::WaitableEvent settled;
-    std::thread watchdog ([&] {
-        if (! settled.wait (timeoutMs))
-            lock.abort();
-    });
-
-    const auto entered = lock.tryEnter();
-    settled.signal();
-    watchdog.join();
-    return entered;
-}
 
 juce::String newRandomId()
 {
@@ -178,33 +159,28 @@ McpPluginBridge::McpPluginBridge (Config configToUse, Clock clockToUse)
 
 McpPluginBridge::~McpPluginBridge()
 {
-    // A tick of this bridge under way gives up at its next request, so the waits below
-    // cover at most the request it is answering.
-    signalStop();
+    close();
+}
 
-    // A host may destroy its plug-in away from the message thread while a tick is running
-    // there; holding the message manager's lock guarantees that no tick is in progress and
-    // none can start once the timer is stopped. A message thread stuck elsewhere for longer
-    // must not hold the host up: the timer is stopped then all the same, and only a tick of
-    // this bridge that is under way is waited for.
+void McpPluginBridge::close()
+{
+    if (closed.exchange (true))
+        return;
+
+    // A tick of this bridge under way gives up at its next request, so the wait below covers
+    // at most the request it is answering.
+    signalStop();
+    stopTimer();
+
+    // A host may free its plug-in away from the message thread while a tick is running there,
+    // or while the message thread, as the host's UI thread, waits for that very host: only a
+    // tick of this bridge under way is waited for, never the message thread.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
-        const MessageThreadWait yielding;
-        const juce::MessageManager::Lock lock;
-        const auto entered = enterWithin (lock, kTeardownLockWaitMs);
-        stopTimer();
-
-        if (!entered)
-        {
-            // Returns once a tick under way has ended; none starts after it.
-            const std::lock_guard<std::mutex> guard (tickMutex);
-        }
-    }
-    else
-    {
-        stopTimer();
+        // Returns once a tick under way has ended; none starts after it.
+        const std::lock_guard<std::mutex> guard (tickMutex);
     }
 
     // A client that sends faster than it is answered leaves thousands of request files: they
@@ -316,8 +292,8 @@ juce::Result McpPluginBridge::initialise()
 
 void McpPluginBridge::timerCallback()
 {
-    // A host closing away from the message thread may stop waiting for it; the tick lock then
-    // keeps the bridge alive until a tick under way has ended, and no later tick starts.
+    // A host closing away from the message thread waits for this lock, not for the message
+    // thread: it keeps the bridge alive until a tick under way has ended, and no later tick starts.
     const std::lock_guard<std::mutex> guard (tickMutex);
 
     if (!stopHasBeenRequested())

@@ -95,14 +95,19 @@ public:
         instance folder is created at once, elsewhere on the first tick. */
     explicit McpPluginBridge (Config config, Clock clock = {});
 
-    /** Stops the timer and removes this instance's folder. Off the message thread it waits up
-        to a second for the message thread to be between messages, and failing that for a tick
-        of its own under way to end (at its next request), so that no tick runs meanwhile. */
+    /** Closes the bridge unless its owner did so first. */
     ~McpPluginBridge() override;
 
+    /** Any thread: stops the timer for good and removes this instance's folder. Off the message
+        thread it waits for a tick of its own under way to end (at its next request), never for
+        the message thread itself. A tick the timer has already set off does nothing, but still
+        reaches the object: an owner closing on another thread releases the bridge on the
+        message thread. Later calls do nothing. */
+    void close();
+
     /** Any thread: no tick starts after this, and a tick under way returns at its next
-        request boundary. An owner about to wait for the message thread calls it first, so
-        that the wait covers at most the one request under way. */
+        request boundary. An owner that stops several things calls it first, so that the
+        bridge winds down while the others stop. */
     void signalStop() noexcept;
 
     /** Held while waiting for the message thread on behalf of a closing owner: meanwhile every
@@ -300,6 +305,7 @@ private:
     bool initialised = false;
     std::mutex tickMutex; // held by a tick, so that closing off the message thread can wait for it
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> closed{false};
     juce::int64 nextInitialiseAtMs = 0;
     juce::int64 nextPresenceAtMs = 0;
 

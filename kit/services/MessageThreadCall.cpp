@@ -67,4 +67,11 @@ void callOnMessageThreadAndWait (const std::function<void()>& function, int time
     // The message thread has started the call: it finishes it.
     pending->finished.wait (-1);
 }
+
+void releaseOnMessageThread (std::shared_ptr<void> object)
+{
+    // The posted message keeps the object until the message thread has reached it; when
+    // nothing can be posted, it goes here.
+    juce::MessageManager::callAsync ([object] {});
+}
 } // namespace tarvik

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace tarvik
 {
 /** Runs a function on the framework's message thread and waits until it has finished.
 
-    Timers and asynchronous callbacks run on the message thread, and the framework's
-    stopTimer() and cancelPendingUpdate() do not wait for a callback that is already
-    running there. An object that is destroyed on another thread (a plug-in host deletes
-    its instances on its own thread) uses this to take those callbacks down while the
-    message thread is busy with nothing else.
+    Not for teardown: a host may free its plug-in on a thread that the message thread (the
+    host's UI thread while an editor is open) is itself waiting for. An object destroyed on
+    another thread stops its callbacks under a lock that they take instead.
 
     The function runs directly when the caller is the message thread, when no message
     manager exists or when it no longer dispatches. When the message thread has not
@@ -19,7 +18,18 @@ namespace tarvik
 */
 void callOnMessageThreadAndWait (const std::function<void()>& function, int timeoutMs = 10000);
 
-/** How long an object being destroyed waits for a busy message thread before it takes its
-    callbacks down itself: short, because a host waits for the whole instance to go. */
-inline constexpr int kTeardownMessageThreadWaitMs = 2000;
+/** Lets the object go on the message thread, once it has finished the message it may be
+    handling now, or here and now when no message loop takes it.
+
+    A framework timer or asynchronous callback that the message thread has already taken up
+    still reaches its object after stopTimer() or cancelPendingUpdate(). An owner on another
+    thread stops the object first (so that such a callback does nothing), then releases it here
+    instead of deleting it, without waiting for the message thread.
+*/
+void releaseOnMessageThread (std::shared_ptr<void> object);
+
+template <typename Object> void releaseOnMessageThread (std::unique_ptr<Object> object)
+{
+    releaseOnMessageThread (std::shared_ptr<void> (std::move (object)));
+}
 } // namespace tarvik

@@ -1,6 +1,5 @@
 #include "kit/services/TelemetryClient.h"
 
-#include "kit/services/MessageThreadCall.h"
 #include "kit/ui/SettingsStore.h"
 
 namespace tarvik
@@ -72,11 +71,7 @@ TelemetryClient::TelemetryClient (TelemetryConfig configToUse)
 
 TelemetryClient::~TelemetryClient()
 {
-    // The playback timer fires on the message thread; stopping it there guarantees that no
-    // callback is still running when this object goes away on a host thread.
-    if (! detached.load())
-        callOnMessageThreadAndWait ([this] { detachFromMessageThread(); }, kTeardownMessageThreadWaitMs);
-
+    detachFromMessageThread();
     stopWorker (kStopTimeoutMs);
     removeListener (this);
 }
@@ -89,8 +84,7 @@ void TelemetryClient::signalStop()
 
 void TelemetryClient::detachFromMessageThread()
 {
-    detached.store (true);
-    stopTimer();
+    playbackTimer.stop();
 }
 
 bool TelemetryClient::stopWorker (int timeoutMs)
@@ -195,7 +189,7 @@ void TelemetryClient::prepareForHostPlayback (double sampleRate)
     thresholdReached.store (false);
 
     if (threshold > 0)
-        startTimer (kPlaybackTimerMs);
+        playbackTimer.startTimer (kPlaybackTimerMs);
 }
 
 void TelemetryClient::recordHostPlayback (int numSamples, bool playing) noexcept
@@ -210,7 +204,7 @@ void TelemetryClient::recordHostPlayback (int numSamples, bool playing) noexcept
         thresholdReached.store (true);
 }
 
-void TelemetryClient::timerCallback()
+void TelemetryClient::checkPlayback()
 {
     if (! thresholdReached.exchange (false))
         return;

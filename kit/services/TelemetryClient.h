@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/services/CancellableWebRequest.h"
+#include "kit/services/MessageThreadCallback.h"
 #include "kit/services/TelemetryConfig.h"
 
 #include <juce_events/juce_events.h>
@@ -24,7 +25,7 @@ namespace tarvik
     request in flight is cancelled when it is asked to stop, and the destructor waits up to
     five seconds.
 */
-class TelemetryClient : private juce::Thread, private juce::Timer, private juce::Thread::Listener
+class TelemetryClient : private juce::Thread, private juce::Thread::Listener
 {
 public:
     /** The in-memory form of the settings section "telemetry". */
@@ -82,9 +83,8 @@ public:
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
 
-    /** Message thread (or any thread once that runs none of this object's callbacks): stops
-        the playback timer for good. The destructor does it unless the owner did so first,
-        together with its own message-thread teardown, so the two share one wait. */
+    /** Any thread: stops the playback timer for good, waiting for a timer callback under way
+        but never for the message thread. The destructor does it unless the owner did so first. */
     void detachFromMessageThread();
 
     static juce::String getPlatformName() { return "linux"; }
@@ -95,7 +95,7 @@ public:
 
 private:
     void run() override;
-    void timerCallback() override;
+    void checkPlayback();
     void exitSignalSent() override;
 
     bool hasRequiredConfig() const;
@@ -111,7 +111,6 @@ private:
     bool sendHeartbeat (const juce::String& body);
 
     const TelemetryConfig config;
-    std::atomic<bool> detached { false };
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> runInProgress { false };
     std::atomic<bool> editorOpeningRequested { false };
@@ -121,6 +120,9 @@ private:
     std::atomic<bool> thresholdReached { false };
     std::atomic<juce::int64> lastPlaybackDay { -1 };
     CancellableWebRequest request;
+
+    // Last, so that it stops before anything it reads goes.
+    MessageThreadCallback playbackTimer{[this] { checkPlayback(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TelemetryClient)
 };

@@ -1,6 +1,5 @@
 #include "kit/services/UpdateChecker.h"
 
-#include "kit/services/MessageThreadCall.h"
 #include "kit/services/SafeOpener.h"
 #include "kit/services/WebAddress.h"
 #include "kit/ui/SettingsStore.h"
@@ -44,17 +43,12 @@ UpdateChecker::~UpdateChecker()
 {
     stopWorker (kStopTimeoutMs);
     removeListener (this);
-
-    // A change message still queued would reach this object on the message thread.
-    if (! detached.load())
-        callOnMessageThreadAndWait ([this] { detachFromMessageThread(); }, kTeardownMessageThreadWaitMs);
+    detachFromMessageThread();
 }
 
 void UpdateChecker::detachFromMessageThread()
 {
-    detached.store (true);
-    removeAllChangeListeners();
-    dispatchPendingMessages();
+    notification.stop();
 }
 
 bool UpdateChecker::stopWorker (int timeoutMs)
@@ -158,7 +152,7 @@ void UpdateChecker::setSnapshot (const Snapshot& next)
         snapshot = next;
     }
 
-    sendChangeMessage();
+    notification.triggerAsync();
 }
 
 void UpdateChecker::setStatus (Status next)
@@ -168,7 +162,7 @@ void UpdateChecker::setStatus (Status next)
         snapshot.status = next;
     }
 
-    sendChangeMessage();
+    notification.triggerAsync();
 }
 
 void UpdateChecker::exitSignalSent()

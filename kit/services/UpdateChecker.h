@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/services/CancellableWebRequest.h"
+#include "kit/services/MessageThreadCallback.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -81,10 +82,9 @@ public:
     /** Asks the worker to stop and waits for it; true when it ended by itself in time. */
     bool stopWorker (int timeoutMs);
 
-    /** Message thread (or any thread once that runs none of this object's callbacks): removes
-        every listener and delivers what is pending to nobody. The destructor does it unless
-        the owner did so first, together with its own message-thread teardown, so the two
-        share one wait. */
+    /** Any thread: no listener hears from it afterwards. Waits for a change message under
+        way but never for the message thread. The destructor does it unless the owner did so
+        first. */
     void detachFromMessageThread();
 
     static bool parseVersion (const juce::String& text, std::vector<int>& parts);
@@ -103,8 +103,10 @@ private:
     mutable juce::SpinLock snapshotLock;
     Snapshot snapshot;
     std::atomic<bool> started { false };
-    std::atomic<bool> detached { false };
     CancellableWebRequest request;
+
+    // Tells the listeners on the message thread; last, so that it stops before the rest goes.
+    MessageThreadCallback notification{[this] { sendSynchronousChangeMessage(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

@@ -1,8 +1,9 @@
 // Instances of the real bundle created and freed in the lilv test host while an outside client
 // keeps their bridges busy: freeing one leaves nothing of it running on the message thread,
 // instances created and freed on several host threads at once each get a live message loop,
-// and freeing one whose bridge works on a long progression waits for at most the request under
-// way.
+// freeing one never waits for the message thread (a host's UI thread may be waiting for the
+// freeing thread), and freeing one whose bridge works on a long progression waits for at most
+// the request under way.
 
 #include "EditorE2ESupport.h"
 #include "Lv2TestHost.h"
@@ -589,6 +590,153 @@ TEST_P (EightHostThreads, CreateAndFreeInstancesAtOnceAndEveryNewInstanceAnswers
 
 INSTANTIATE_TEST_SUITE_P (InstanceLifecycle, EightHostThreads, ::testing::Values (false, true),
                           [] (const auto& test) { return test.param ? "WithAnEditorOpen" : "WithoutAnEditor"; });
+
+//==============================================================================
+/** The UI thread of a host that takes instantiate and cleanup of every instance under one host
+    lock: it runs an open editor's idle calls, so it is the framework's message thread, and when
+    asked it waits for the host lock as such a host's UI thread does before it adds or frees an
+    instance of its own. It notes how long each wait lasted. */
+class UiThreadWaitingForTheHostLock
+{
+public:
+    UiThreadWaitingForTheHostLock (TestHost& shownToUse, std::mutex& hostLockToUse)
+        : shown (shownToUse), hostLock (hostLockToUse)
+    {
+        velmoran::e2e::acknowledgeWelcome();
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~UiThreadWaitingForTheHostLock()
+    {
+        done = true;
+        thread.join();
+    }
+
+    /** Empty text once the editor is open, or what failed. */
+    std::string awaitEditor()
+    {
+        waitFor ([this] { return opened.load() != 0; }, 60000);
+        const std::lock_guard<std::mutex> lock (mutex);
+        return opened.load() > 0 ? std::string() : editorError.empty() ? "the editor never opened" : editorError;
+    }
+
+    /** Asks for the next wait and returns once the UI thread is about to take the lock. */
+    bool startWaiting()
+    {
+        const auto wait = ++asked;
+        return waitFor ([&] { return started.load() >= wait; }, 20000);
+    }
+
+    bool awaitLockTaken()
+    {
+        return waitFor ([this] { return taken.load() >= asked.load(); }, 20000);
+    }
+
+    std::vector<double> waits() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return waitSeconds;
+    }
+
+private:
+    void run()
+    {
+        {
+            std::string error;
+            const auto open = shown.openEditor (error);
+            const std::lock_guard<std::mutex> lock (mutex);
+            editorError = error;
+            opened = open ? 1 : -1;
+        }
+
+        while (!done.load())
+        {
+            shown.idleEditor (1);
+
+            if (const auto wait = asked.load(); wait > started.load())
+            {
+                started = wait;
+                const auto since = SteadyClock::now();
+                const std::lock_guard<std::mutex> host (hostLock);
+                const std::lock_guard<std::mutex> lock (mutex);
+                waitSeconds.push_back (secondsSince (since));
+                taken = wait;
+            }
+        }
+
+        shown.closeEditor();
+    }
+
+    TestHost& shown;
+    std::mutex& hostLock;
+    mutable std::mutex mutex;
+    std::string editorError;
+    std::vector<double> waitSeconds;
+    std::atomic<int> opened{0}, asked{0}, started{0}, taken{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+TEST (InstanceLifecycle, FreeingDuringTheUiThreadsWaitForTheHostLockTakesUnderASecond)
+{
+    // The host frees each instance on another thread that holds the host lock, while the UI
+    // thread, the message thread of the open editor, waits for that lock: nothing of the free
+    // may wait for the message thread. Each instance has had a host parameter changed and has
+    // its bridge running when it goes.
+    constexpr int kFrees = 6;
+    std::mutex hostLock;
+    SharedHost shown;
+    {
+        const std::lock_guard<std::mutex> lock (hostLock);
+        ASSERT_EQ (start (*shown), "");
+    }
+
+    std::vector<double> frees;
+    {
+        UiThreadWaitingForTheHostLock ui (*shown, hostLock);
+        ASSERT_EQ (ui.awaitEditor(), "");
+        juce::Random random (44);
+
+        for (int i = 0; i < kFrees; ++i)
+        {
+            SCOPED_TRACE (i);
+            SharedHost host;
+            {
+                const std::lock_guard<std::mutex> lock (hostLock);
+                ASSERT_EQ (start (*host), "");
+            }
+
+            host->queuePatchSet (std::string (kUri) + ":bodyVoicing", 4.0f);
+            host->run (512);
+            std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (300)));
+
+            {
+                const std::lock_guard<std::mutex> lock (hostLock);
+                ASSERT_TRUE (ui.startWaiting()) << "the UI thread never came to wait for the lock";
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+                const auto since = SteadyClock::now();
+                host->destroy();
+                frees.push_back (secondsSince (since));
+            }
+
+            ASSERT_TRUE (ui.awaitLockTaken()) << "the UI thread never got the lock";
+        }
+
+        const auto waits = ui.waits();
+        ASSERT_EQ (waits.size(), (size_t)kFrees);
+
+        for (size_t i = 0; i < frees.size(); ++i)
+        {
+            std::cout << "free " << i << " took " << frees[i] << " s; the UI thread waited " << waits[i] << " s\n";
+            EXPECT_LT (frees[i], 1.0) << i;
+            EXPECT_LT (waits[i], 1.5) << i;
+        }
+    }
+
+    const std::lock_guard<std::mutex> lock (hostLock);
+    shown->destroy();
+}
 
 //==============================================================================
 /** An outside client keeping one bridge busy: five get_json requests every 50 ms. Answers are

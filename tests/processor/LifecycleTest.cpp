@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -54,6 +55,75 @@ class ScopedDescribeOnly
 public:
     ScopedDescribeOnly() { ::setenv ("VELMORAN_DESCRIBE_ONLY", "1", 1); }
     ~ScopedDescribeOnly() { ::unsetenv ("VELMORAN_DESCRIBE_ONLY"); }
+};
+
+/** Stands for the framework's parameter storage: a listener of the processor that the host
+    destroys as soon as the processor's message-thread users have stopped. The first report that
+    reaches it on the message thread keeps that thread inside the report until the stop has
+    returned, or until well after any wait for the message thread would have given up. */
+class HostParameterStorage : public juce::AudioProcessorListener
+{
+public:
+    explicit HostParameterStorage (VelmoranProcessor& processorToUse) : processor (processorToUse)
+    {
+        processor.addListener (this);
+    }
+
+    ~HostParameterStorage() override { processor.removeListener (this); }
+
+    bool awaitReportHeld (int timeoutMs) const
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (!held.load() && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return held.load();
+    }
+
+    void stopStarting()
+    {
+        stopStartedAt = Clock::now();
+        stopStarted = true;
+    }
+
+    void stopReturned() { stopped = true; }
+
+    bool wasHeld() const { return held.load(); }
+    bool stopReturnedWhileHeld() const { return overlapped.load(); }
+    int reportsAfterStop() const { return lateReports.load(); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+
+        if (stopped.load())
+        {
+            ++lateReports;
+            return;
+        }
+
+        if (held.exchange (true))
+            return;
+
+        const auto givenUp = [this] { return stopStarted.load() && Clock::now() - stopStartedAt > kLongestHold; };
+
+        while (!stopped.load() && !givenUp())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        overlapped = stopped.load();
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kLongestHold = std::chrono::seconds (4);
+
+    VelmoranProcessor& processor;
+    std::atomic<bool> held{false}, stopStarted{false}, stopped{false}, overlapped{false};
+    Clock::time_point stopStartedAt; // written before stopStarted is raised
+    std::atomic<int> lateReports{0};
 };
 } // namespace
 
@@ -143,4 +213,48 @@ TEST (Lifecycle, HostThreadCreatesAndDeletesInstancesWhileCallbacksAreDue)
     host.join();
     pumpMessages();
     EXPECT_EQ (appliedBeforeDeletion.load(), kRounds / 2);
+}
+
+TEST (Lifecycle, StoppingOnTheHostThreadWaitsForAParameterUpdateUnderWayAndNoneRunsAfterIt)
+{
+    // A follower puts the host's arrangement values back from its update on the message thread,
+    // so that update reports to the host's parameter storage; the report is held there while the
+    // host thread frees the instance.
+    auto processor = std::make_unique<VelmoranProcessor>();
+    ASSERT_TRUE (processor->setSyncMode (InstanceSync::Mode::follower));
+    pumpMessages();
+
+    HostParameterStorage storage (*processor);
+    std::atomic<bool> hostDone{false};
+
+    std::thread host (
+        [&]
+        {
+            setAsHost (*processor, "shimmerLegato", 0.0f);
+
+            if (storage.awaitReportHeld (20000))
+            {
+                storage.stopStarting();
+                processor->stopMessageThreadUsers();
+                storage.stopReturned();
+
+                // Nothing is due after the stop: no report may come from the message thread.
+                setAsHost (*processor, "shimmerLegato", 0.0f);
+            }
+
+            hostDone = true;
+        });
+
+    while (!hostDone.load())
+    {
+        pumpMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    host.join();
+    runMessagesFor (300);
+
+    EXPECT_TRUE (storage.wasHeld()) << "the update never reported on the message thread";
+    EXPECT_FALSE (storage.stopReturnedWhileHeld()) << "the stop returned while an update was under way";
+    EXPECT_EQ (storage.reportsAfterStop(), 0);
 }

@@ -1,4 +1,4 @@
-// Running teardown work on the message thread from another thread.
+// Running work on the message thread from another thread, and releasing objects there.
 
 #include "kit/services/MessageThreadCall.h"
 
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace juce
@@ -55,4 +56,31 @@ TEST (MessageThreadCall, StalledMessageThreadFallsBackToTheCaller)
     {
     }
     EXPECT_EQ (runs.load(), 1);
+}
+
+TEST (MessageThreadCall, AnObjectReleasedDuringAMessageGoesOnlyAfterIt)
+{
+    // The message under way may be a timer's or an asynchronous callback's that is about to
+    // reach the object.
+    struct Flagged
+    {
+        std::atomic<bool>& gone;
+        ~Flagged() { gone = true; }
+    };
+
+    std::atomic<bool> gone{false}, goneDuringTheMessage{true};
+
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            std::thread ([&] { tarvik::releaseOnMessageThread (std::unique_ptr<Flagged> (new Flagged{gone})); }).join();
+            goneDuringTheMessage = gone.load();
+        });
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
+    EXPECT_FALSE (goneDuringTheMessage.load());
+    EXPECT_TRUE (gone.load());
 }
