@@ -43,6 +43,37 @@ std::optional<double> positiveNumberOf (const LV2_Atom* atom, const TimeUrids& u
     const auto value = numberOf (atom, urids);
     return value.has_value() && *value > 0.0 ? value : std::nullopt;
 }
+
+// Qtractor swaps time:beat and time:barBeat. Under the time spec a bar beat lies in the bar
+// (0 <= barBeat < beatsPerBar) and the running beat counts it and every earlier bar's beats:
+// equal to it in bar 0, more than it from bar 1 on. Qtractor's bar beat is the whole number of
+// beats before the bar (at least one a bar) and its beat lies in the bar from 1. A position
+// that breaks the spec and fits Qtractor's reading is read Qtractor's way; one that fits both
+// is read the spec's way unless the host has already sent one only Qtractor's reading explains.
+// The tolerance covers hosts that round the bar beat to single precision.
+constexpr double kBeatTolerance = 1.0e-3;
+
+struct BeatCount
+{
+    double bar, barBeat, beat, beatsPerBar;
+
+    bool followsSpec() const noexcept
+    {
+        if (bar < 0.0)
+            return true; // a count-in: nothing to check against
+        if (barBeat < -kBeatTolerance || barBeat > beatsPerBar + kBeatTolerance)
+            return false;
+        return bar < 1.0 ? std::abs (beat - barBeat) <= kBeatTolerance : beat > barBeat + kBeatTolerance;
+    }
+
+    bool fitsSwapped() const noexcept
+    {
+        return std::abs (barBeat - std::round (barBeat)) <= kBeatTolerance && barBeat >= bar - kBeatTolerance &&
+               bar >= 0.0 && beat >= 1.0 && beat < beatsPerBar + 1.0;
+    }
+
+    double swappedRunningBeat() const noexcept { return barBeat + beat - 1.0; }
+};
 } // namespace
 
 TimeUrids::TimeUrids (const LV2_URID_Map& map)
@@ -59,6 +90,13 @@ TimeUrids::TimeUrids (const LV2_URID_Map& map)
 
 std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Atom& atom, const TimeUrids& urids,
                                                                    double sampleRate) noexcept
+{
+    auto unknownHost = BeatFields::asSpecified;
+    return readTimePosition (atom, urids, sampleRate, unknownHost);
+}
+
+std::optional<juce::AudioPlayHead::PositionInfo>
+readTimePosition (const LV2_Atom& atom, const TimeUrids& urids, double sampleRate, BeatFields& hostBeatFields) noexcept
 {
     if ((atom.type != urids.atomObject && atom.type != urids.atomBlank) || atom.size < sizeof (LV2_Atom_Object_Body))
         return std::nullopt;
@@ -118,9 +156,21 @@ std::optional<juce::AudioPlayHead::PositionInfo> readTimePosition (const LV2_Ato
         info.setPpqPositionOfLastBarStart (*bars * perBar.value_or (4.0) * quartersPerBeat);
     }
 
-    if (const auto beats = numberOf (beat, urids))
+    const auto beats = numberOf (beat, urids);
+    const auto beatInBar = numberOf (barBeat, urids);
+
+    if (beats.has_value() && beatInBar.has_value() && bars.has_value() && perBar.has_value())
+    {
+        const BeatCount count{*bars, *beatInBar, *beats, *perBar};
+        if (count.fitsSwapped() && !count.followsSpec())
+            hostBeatFields = BeatFields::swapped;
+
+        const auto swapped = hostBeatFields == BeatFields::swapped && count.fitsSwapped();
+        info.setPpqPosition ((swapped ? count.swappedRunningBeat() : *beats) * quartersPerBeat);
+    }
+    else if (beats.has_value())
         info.setPpqPosition (*beats * quartersPerBeat);
-    else if (const auto beatInBar = numberOf (barBeat, urids); beatInBar.has_value() && bars.has_value())
+    else if (beatInBar.has_value() && bars.has_value())
         info.setPpqPosition ((*bars * perBar.value_or (4.0) + *beatInBar) * quartersPerBeat);
     else if (frames.has_value() && sampleRate > 0.0)
         info.setPpqPosition (*frames / sampleRate * quartersPerMinute / 60.0);
@@ -133,7 +183,7 @@ HostPlayHead::HostPlayHead (const LV2_URID_Map& map, double rate) : urids (map),
 
 void HostPlayHead::read (const LV2_Atom& atom) noexcept
 {
-    if (auto position = readTimePosition (atom, urids, sampleRate))
+    if (auto position = readTimePosition (atom, urids, sampleRate, beatFields))
         info = *position;
 }
 } // namespace velmoran::lv2client

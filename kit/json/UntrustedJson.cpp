@@ -123,37 +123,68 @@ size_t appendNumber (const char* text, size_t numBytes, size_t start, std::strin
     return end;
 }
 
-// A UTF-16 surrogate at text[i], written as a "\uXXXX" escape or encoded as if it were a
-// character (earlier builds wrote names held as surrogates that way into project files).
-// Gives its length in bytes and the unit, or 0 when there is none.
-size_t surrogateAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
+// The length in bytes of the character whose lead byte is given; the text is valid UTF-8 (apart
+// from surrogates), so that many bytes follow.
+size_t sequenceLength (char lead)
 {
-    const auto available = numBytes - i;
+    const auto byte = static_cast<unsigned char> (lead);
+    return byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+}
+
+// A surrogate encoded as if it were a character at text[i]: gives the unit, or false.
+bool encodedSurrogateAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
+{
     const auto byte = [text, i] (size_t k)
     { return static_cast<juce::uint32> (static_cast<unsigned char> (text[i + k])); };
 
-    if (available >= 3 && byte (0) == 0xed && byte (1) >= 0xa0)
-    {
-        // The text is valid apart from surrogates, so the two bytes after the lead continue it.
-        unit = 0xd000 | ((byte (1) & 0x3fu) << 6) | (byte (2) & 0x3fu);
-        return 3;
-    }
+    if (numBytes - i < 3 || byte (0) != 0xed || byte (1) < 0xa0)
+        return false;
 
-    if (available < 6 || text[i] != '\\' || text[i + 1] != 'u')
-        return 0;
+    unit = 0xd000 | ((byte (1) & 0x3fu) << 6) | (byte (2) & 0x3fu);
+    return true;
+}
+
+// A "\uXXXX" escape at text[i]: gives the unit, or false.
+bool escapedUnitAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
+{
+    if (numBytes - i < 6 || text[i] != '\\' || text[i + 1] != 'u')
+        return false;
 
     unit = 0;
 
     for (size_t k = 2; k < 6; ++k)
     {
-        const auto digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (byte (k)));
+        const auto digit = juce::CharacterFunctions::getHexDigitValue (
+            static_cast<juce::juce_wchar> (static_cast<unsigned char> (text[i + k])));
         if (digit < 0)
-            return 0;
+            return false;
 
         unit = (unit << 4) | static_cast<juce::uint32> (digit);
     }
 
-    return StrictUtf8::isHighSurrogate (unit) || StrictUtf8::isLowSurrogate (unit) ? 6 : 0;
+    return true;
+}
+
+// A UTF-16 surrogate at text[i], which starts a character or an escape: written as a "\uXXXX"
+// escape, or encoded as if it were a character (earlier builds wrote names held as surrogates
+// that way into project files), with or without a backslash before it. Gives its length in
+// bytes and the unit, or 0 when there is none.
+//
+// A backslash before a character that names no escape is not refused: the framework's parser
+// reads it as that character alone, for any character. So before an encoded surrogate it leaves
+// the surrogate, which pairs or reads as U+FFFD like any other.
+size_t surrogateAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
+{
+    if (encodedSurrogateAt (text, numBytes, i, unit))
+        return 3;
+
+    if (text[i] == '\\' && i + 1 < numBytes && encodedSurrogateAt (text, numBytes, i + 1, unit))
+        return 4;
+
+    return escapedUnitAt (text, numBytes, i, unit) &&
+                   (StrictUtf8::isHighSurrogate (unit) || StrictUtf8::isLowSurrogate (unit))
+               ? 6
+               : 0;
 }
 
 // The framework's parser reads every escape as a character of its own, so a character beyond
@@ -180,7 +211,8 @@ size_t appendSurrogates (const char* text, size_t numBytes, size_t i, size_t len
 
 // Guards the framework's parser against input it mishandles: nesting deeper than it can
 // recurse, a minus sign without digits (it reads past the end of the text), numbers that
-// overflow its accumulators (see appendNumber) and surrogates (see appendSurrogates).
+// overflow its accumulators (see appendNumber), surrogates (see appendSurrogates) and escaped
+// zero characters.
 // Returns false when the text must not be parsed at all.
 bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared)
 {
@@ -205,14 +237,26 @@ bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared
                 continue;
             }
 
-            prepared.push_back (c);
+            // The framework's parser takes a zero character for the end of the text and refuses
+            // all of it. As a reference to one does in the XML reader, it reads as U+FFFD, in the
+            // names of members as in values (both are strings here).
+            if (escapedUnitAt (text, numBytes, i, unit) && unit == 0)
+            {
+                StrictUtf8::append (prepared, StrictUtf8::kReplacementCharacter);
+                i += 6;
+                continue;
+            }
 
-            if (c == '\\' && i + 1 < numBytes)
-                prepared.push_back (text[++i]);
-            else if (c == quote)
+            // Whole characters, and an escape with the whole character after its backslash: every
+            // step starts on a character, never inside one, where a surrogate would go unseen.
+            const auto length = std::min (numBytes - i, c == '\\' && i + 1 < numBytes ? 1 + sequenceLength (text[i + 1])
+                                                                                      : sequenceLength (c));
+            prepared.append (text + i, length);
+
+            if (c == quote)
                 quote = 0;
 
-            ++i;
+            i += length;
             continue;
         }
 
@@ -248,8 +292,9 @@ bool prepareForParsing (const char* text, size_t numBytes, std::string& prepared
             continue;
         }
 
-        prepared.push_back (c);
-        ++i;
+        const auto length = std::min (numBytes - i, sequenceLength (c));
+        prepared.append (text + i, length);
+        i += length;
     }
 
     return true;

@@ -14,7 +14,9 @@ inline constexpr int kMaximumDepth = 256;
     parser can safely recurse, or does not parse gives a void value. Integers too large for
     64 bits are read as doubles instead of silently wrapping around. A surrogate pair, escaped
     or encoded as two characters, reads as the one character it stands for; a surrogate
-    without its partner reads as U+FFFD. The text ends at numBytes or at its first zero byte. */
+    without its partner, and an escaped zero character ("\u0000"), read as U+FFFD. A backslash
+    before a character that names no escape reads as that character. The text ends at numBytes
+    or at its first zero byte. */
 juce::var parse (const char* utf8, size_t numBytes);
 
 /** As parse, except that a number, a text, true, false or null may also stand at the

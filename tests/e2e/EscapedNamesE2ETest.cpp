@@ -201,6 +201,7 @@ struct Door
 {
     const char* description;
     Carry carry;
+    bool throughSessionXml = false; // the name stands in the session's XML on its way in
 };
 
 std::unique_ptr<Instance> makeInstance()
@@ -217,7 +218,7 @@ void throughBridge (const EscapedName& name, std::unique_ptr<Instance>& receiver
     BridgeClient client;
     ASSERT_TRUE (client.attach());
     expectOk (client.setProject (withEscapedName (kProjectWithNamedSection, name)));
-    shown.add (client.call ("get_json")["project"]["sections"][0]["name"].toString());
+    shown.add (firstSectionNameOf (client.call ("get_json")["project"]));
 }
 
 void throughExportAndImport (const EscapedName& name, std::unique_ptr<Instance>& receiver,
@@ -228,7 +229,7 @@ void throughExportAndImport (const EscapedName& name, std::unique_ptr<Instance>&
     ASSERT_TRUE (source.attach());
     expectOk (source.setProject (withEscapedName (kProjectWithNamedSection, name)));
     const auto exported = source.call ("get_json")["project"];
-    shown.add (exported["sections"][0]["name"].toString());
+    shown.add (firstSectionNameOf (exported));
 
     receiver = makeInstance();
     BridgeClient client;
@@ -274,16 +275,16 @@ void throughEarlierBuildsSession (const EscapedName& name, std::unique_ptr<Insta
     receiver = makeInstance();
     const auto text = sessionTextWithPlaceholder (receiver->host)
                           .replace ("name=\"@NAME@\"", "name=\"" + asXmlReferences (name) + "\"");
-    ASSERT_TRUE (text.contains ("&#"));
+    ASSERT_TRUE (text.contains ("name=\"" + asXmlReferences (name) + "\""));
     restoreXml (receiver->host, text);
 }
 
 const Door kDoors[]{
     {"bridge request, document and response", throughBridge},
     {"one instance's export imported by another", throughExportAndImport},
-    {"leader to follower", throughInstanceSync},
-    {"legacy payload", throughLegacyPayload},
-    {"session saved by an earlier build", throughEarlierBuildsSession},
+    {"leader to follower", throughInstanceSync, true},
+    {"legacy payload", throughLegacyPayload, true},
+    {"session saved by an earlier build", throughEarlierBuildsSession, true},
 };
 
 TEST (EscapedNamesE2E, ArriveWholeThroughEveryDoorAndSaveToTheSameBytes)
@@ -292,6 +293,9 @@ TEST (EscapedNamesE2E, ArriveWholeThroughEveryDoorAndSaveToTheSameBytes)
     {
         for (const auto& name : kEscapedNames)
         {
+            if (door.throughSessionXml && !fitsInSessionXml (name))
+                continue;
+
             SCOPED_TRACE (juce::String (door.description) + ", " + name.description);
             const auto expected = expectedText (name);
 

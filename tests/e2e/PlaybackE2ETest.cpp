@@ -3,8 +3,10 @@
 // compiled layers of every chord from its start, channel 1 the layers of the output-layer
 // setting; incoming MIDI comes out unchanged; Auto-Advance walks the chain; and a host that
 // sends its position only at the start, a relocation and the stop plays exactly like one
-// that sends it in every block.
+// that sends it in every block, and so does Qtractor's once-a-beat position with time:beat and
+// time:barBeat swapped.
 
+#include "DemoDocument.h"
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 
@@ -15,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using namespace velmoran::lv2host;
 
@@ -363,4 +369,75 @@ TEST_F (PlaybackE2ETest, EveryHostsWayOfSendingThePositionPlaysTheSameNotesAtThe
         SCOPED_TRACE (habit.name);
         EXPECT_EQ (playWithHost (habit), expected);
     }
+}
+
+TEST_F (PlaybackE2ETest, QtractorsOnceABeatPositionsPlayTheDemoChordsOnTheirBars)
+{
+    const auto demo = withDemoDocument (host.saveState());
+    ASSERT_FALSE (demo.empty());
+    std::string error;
+    ASSERT_TRUE (host.restoreState (demo, error)) << error;
+    ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)) << "the demo document never played";
+
+    // Four bars of 4/4, then a stop; the position is given at the start of a block.
+    constexpr double kBeatFrames = 60.0 * kSampleRate / kBpm;
+    constexpr int kBars = 4;
+    const auto blocks = static_cast<int> (std::ceil (kBars * 4 * kBeatFrames / kBlock));
+    using Heard = std::vector<std::tuple<int, int64_t, std::vector<uint8_t>>>;
+    const auto play = [&] (auto&& positionOfBlock)
+    {
+        Heard heard;
+        for (int block = 0; block <= blocks; ++block)
+        {
+            if (auto position = positionOfBlock (block))
+            {
+                position->playing = block < blocks;
+                host.queuePosition (*position);
+            }
+            for (const auto& e : host.run (kBlock).midi)
+                heard.emplace_back (block, e.frame, e.bytes);
+        }
+        return heard;
+    };
+
+    // The test host's position (all three fields, as the time spec means them) in every block.
+    const auto expected = play ([] (int block) { return std::optional (positionAt (block * kBlockBeats)); });
+
+    // Qtractor's: whole numbers, sent only when they change, so in the first block of every
+    // beat. Its time:barBeat is the running beat count at the bar's start, its time:beat the
+    // beat within the bar from 1.
+    int sentBeat = -1;
+    const auto qtractorPosition = [&] (int block) -> std::optional<TransportPosition>
+    {
+        const auto beat = static_cast<int> (std::floor (block * kBlockBeats));
+        if (beat == sentBeat && block < blocks)
+            return std::nullopt;
+
+        sentBeat = beat;
+        auto position = positionAt (block * kBlockBeats);
+        position.bar = beat / 4;
+        position.barBeat = beat / 4 * 4;
+        position.beat = beat % 4 + 1;
+        return position;
+    };
+    const auto heard = play (qtractorPosition);
+
+    // The Verse's C, Am, F and G (the bass plays root and fifth), each struck in the first
+    // block of its bar and nowhere else, with every note on every channel as the test host's
+    // position plays it.
+    std::map<int, std::set<int>> bassOfBlock;
+    for (const auto& [block, frame, bytes] : heard)
+    {
+        if ((bytes[0] & 0xf0) != 0x90 || (bytes[0] & 0x0f) > 3 || bytes[2] == 0)
+            continue;
+        auto& bass = bassOfBlock[block];
+        if ((bytes[0] & 0x0f) == 1)
+            bass.insert (bytes[1] % 12);
+    }
+    const std::set<int> rootsAndFifths[kBars]{{0, 7}, {9, 4}, {5, 0}, {7, 2}};
+    std::map<int, std::set<int>> expectedBass;
+    for (int bar = 0; bar < kBars; ++bar)
+        expectedBass[static_cast<int> (std::ceil (bar * 4 * kBeatFrames / kBlock))] = rootsAndFifths[bar];
+    EXPECT_EQ (bassOfBlock, expectedBass);
+    EXPECT_EQ (heard, expected);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace
@@ -94,7 +95,8 @@ struct PositionCase
     std::optional<double> bpm;
 };
 
-// Beat 9.5 of a 120 bpm timeline (frame 228000 at 48 kHz), as hosts describe it.
+// Beat 9.5 of a 120 bpm timeline (frame 228000 at 48 kHz), as hosts describe it, then other
+// moments of hosts that send all three of time:bar, time:barBeat and time:beat.
 const PositionCase kCases[]{
     {"time:beat, as the test host sends it", {1.0f, 228000, 2, 1.5f, 9.5, 4.0f, 4, 120.0f}, true, 9.5, 120.0},
     {"bar and bar beat without time:beat (Ardour, jalv)",
@@ -113,6 +115,19 @@ const PositionCase kCases[]{
     {"stopped", {0.0f, 228000, 2, 1.5f, {}, 4.0f, 4, 120.0f}, false, 9.5, 120.0},
     {"no speed counts as stopped", {{}, 228000, 2, 1.5f, {}, 4.0f, 4, 120.0f}, false, 9.5, 120.0},
     {"nothing but the speed", {1.0f, {}, {}, {}, {}, {}, {}, {}}, true, std::nullopt, std::nullopt},
+    // A spec host after a change from 3/4 to 4/4 at bar 1: time:beat is no longer bar times
+    // beats per bar plus bar beat, and a position may fit Qtractor's reading as well.
+    {"3/4 then 4/4: bar 2 beat 1.5", {1.0f, 204000, 2, 1.5f, 8.5, 4.0f, 4, 120.0f}, true, 8.5, 120.0},
+    {"3/4: bar 0 beat 2, the spec's reading wins", {1.0f, 48000, 0, 2.0f, 2.0, 3.0f, 4, 120.0f}, true, 2.0, 120.0},
+    // Qtractor sends whole beats, time:barBeat counting the beats before the bar and time:beat
+    // the beat within the bar from 1.
+    {"Qtractor, bar 0 beat 1", {1.0f, 0, 0, 0.0f, 1.0, 4.0f, 4, 120.0f}, true, 0.0, 120.0},
+    {"Qtractor, bar 0 beat 2", {1.0f, 24000, 0, 0.0f, 2.0, 4.0f, 4, 120.0f}, true, 1.0, 120.0},
+    {"Qtractor, bar 1 beat 1", {1.0f, 96000, 1, 4.0f, 1.0, 4.0f, 4, 120.0f}, true, 4.0, 120.0},
+    {"Qtractor, the last beat of bar 1", {1.0f, 168000, 1, 4.0f, 4.0, 4.0f, 4, 120.0f}, true, 7.0, 120.0},
+    {"Qtractor, bar 4 beat 1", {1.0f, 384000, 4, 16.0f, 1.0, 4.0f, 4, 120.0f}, true, 16.0, 120.0},
+    {"Qtractor, 3/4 then 4/4: bar 1 beat 2", {1.0f, 96000, 1, 3.0f, 2.0, 4.0f, 4, 120.0f}, true, 4.0, 120.0},
+    {"Qtractor, 6/8: bar 1 beat 2", {1.0f, 84000, 1, 6.0f, 2.0, 6.0f, 8, 240.0f}, true, 3.5, 120.0},
 };
 } // namespace
 
@@ -183,4 +198,38 @@ TEST (HostPlayHead, KnowsAPositionOnlyInTheBlockThatBroughtOne)
     head.read (midi.atom());
     EXPECT_FALSE (head.getPosition().hasValue());
     EXPECT_FALSE (readTimePosition (midi.atom(), TimeUrids (map.feature()), kSampleRate).has_value());
+}
+
+TEST (HostPlayHead, OnceAHostHasSwappedTheBeatFieldsItsPositionsThatFitEitherWayReadItsWay)
+{
+    // One position a beat through a change from 3/4 to 4/4 at bar 1: bar, bar beat, beat.
+    struct Host
+    {
+        const char* name;
+        std::array<std::array<float, 3>, 8> beats;
+    };
+    const Host hosts[]{
+        // Bar 1, bar beat 3, beat 4 fits the spec too, as beat 4 after a bar 0 of one beat.
+        {"Qtractor", {{{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {1, 3, 1}, {1, 3, 2}, {1, 3, 3}, {1, 3, 4}, {2, 7, 1}}}},
+        // Bar 0, bar beat 2, beat 2 would be beat 3 read Qtractor's way.
+        {"a spec host", {{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 3, 6}, {2, 0, 7}}}},
+    };
+
+    UridMap map;
+    for (const auto& host : hosts)
+    {
+        SCOPED_TRACE (host.name);
+        HostPlayHead head (map.feature(), kSampleRate);
+        for (size_t beat = 0; beat < host.beats.size(); ++beat)
+        {
+            const auto [bar, barBeat, hostBeat] = host.beats[beat];
+            AtomBuffer buffer (map);
+            head.beginBlock();
+            head.read (writePosition (buffer, map,
+                                      {1.0f, static_cast<int64_t> (beat) * 24000, static_cast<int64_t> (bar), barBeat,
+                                       hostBeat, bar < 1 ? 3.0f : 4.0f, 4, 120.0f}));
+            ASSERT_TRUE (head.getPosition().hasValue());
+            EXPECT_DOUBLE_EQ (*head.getPosition()->getPpqPosition(), static_cast<double> (beat)) << "beat " << beat;
+        }
+    }
 }

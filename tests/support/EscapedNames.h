@@ -2,8 +2,9 @@
 
 // Names as they arrive from outside: characters beyond U+FFFF written the way JSON writers
 // write them (a UTF-16 escape pair) and the way an earlier build saved them in the session's
-// XML (one character reference per UTF-16 unit), plus broken pairs. Shared by the in-process
-// and the real-host tables.
+// XML (one character reference per UTF-16 unit), plus broken pairs, a zero character and a
+// backslash before a surrogate encoded as if it were a character. Shared by the in-process and
+// the real-host tables.
 
 #include <juce_core/juce_core.h>
 
@@ -15,16 +16,22 @@ namespace velmoran::test
 struct EscapedName
 {
     const char* description;
-    const char* escaped;  // the body of a JSON string, every unit beyond ASCII as \uXXXX
+    // The body of a JSON string, every unit beyond ASCII as \uXXXX, except where a row spells
+    // out the bytes after a backslash.
+    const char* escaped;
     const char* expected; // UTF-8: what every reader gives and every writer keeps
 };
 
-inline constexpr std::array<EscapedName, 5> kEscapedNames{{
+inline constexpr std::array<EscapedName, 9> kEscapedNames{{
     {"emoji", "\\ud83c\\udfb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
     {"musical symbol", "\\ud834\\udd1e Coda", "\xf0\x9d\x84\x9e Coda"},
     {"CJK extension B", "\\ud842\\udfb7 Bridge", "\xf0\xa0\xae\xb7 Bridge"},
     {"lone high surrogate", "\\ud83c Chorus", "\xef\xbf\xbd Chorus"},
     {"pair in the wrong order", "\\udfb9\\ud83c Chorus", "\xef\xbf\xbd\xef\xbf\xbd Chorus"},
+    {"zero character", "\\u0000 Chorus", "\xef\xbf\xbd Chorus"},
+    {"escaped backslash before u0000", "\\\\u0000 Chorus", "\\u0000 Chorus"},
+    {"backslash before an encoded lone surrogate", "\\\xed\xa0\xbc Chorus", "\xef\xbf\xbd Chorus"},
+    {"backslash before an encoded pair", "\\\xed\xa0\xbc\xed\xbe\xb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
 }};
 
 inline juce::String expectedText (const EscapedName& name)
@@ -32,7 +39,19 @@ inline juce::String expectedText (const EscapedName& name)
     return juce::String::fromUTF8 (name.expected);
 }
 
-/** The same UTF-16 units as decimal character references ("&#55356;&#57273; Chorus"). */
+/** False for a row that spells out encoded surrogates: the session's XML cannot hold them (its
+    reader refuses such text whole), so only the doors that read JSON alone take that row. */
+inline bool fitsInSessionXml (const EscapedName& name)
+{
+    for (const auto* byte = name.escaped; *byte != 0; ++byte)
+        if (static_cast<unsigned char> (*byte) >= 0x80)
+            return false;
+
+    return true;
+}
+
+/** The same UTF-16 units as decimal character references ("&#55356;&#57273; Chorus"); an
+    escaped backslash is a backslash. For a row that fits in the session's XML. */
 inline juce::String asXmlReferences (const EscapedName& name)
 {
     const auto text = juce::String (name.escaped);
@@ -45,6 +64,11 @@ inline juce::String asXmlReferences (const EscapedName& name)
             references << "&#" << text.substring (i + 2, i + 6).getHexValue32() << ";";
             i += 6;
         }
+        else if (text.substring (i, i + 2) == "\\\\")
+        {
+            references << "\\";
+            i += 2;
+        }
         else
         {
             references << text.substring (i, i + 1);
@@ -56,17 +80,20 @@ inline juce::String asXmlReferences (const EscapedName& name)
 }
 
 /** The same UTF-16 units each encoded as if it were a character (a pair as six bytes): how an
-    earlier build wrote such a name into a project file. */
+    earlier build wrote such a name into a project file. A zero, which no name could hold then,
+    and an escaped backslash stay escaped. */
 inline std::string asEncodedUnits (const EscapedName& name)
 {
-    const auto text = juce::String (name.escaped);
+    const std::string text (name.escaped);
     std::string bytes;
 
-    for (int i = 0; i < text.length();)
+    for (size_t i = 0; i < text.size();)
     {
-        if (text.substring (i, i + 2) == "\\u")
+        const auto escape = text.substr (i, 2);
+
+        if (escape == "\\u" && text.compare (i, 6, "\\u0000") != 0)
         {
-            const auto unit = static_cast<juce::uint32> (text.substring (i + 2, i + 6).getHexValue32());
+            const auto unit = static_cast<juce::uint32> (std::stoul (text.substr (i + 2, 4), nullptr, 16));
             bytes.push_back (static_cast<char> (0xe0 | (unit >> 12)));
             bytes.push_back (static_cast<char> (0x80 | ((unit >> 6) & 0x3f)));
             bytes.push_back (static_cast<char> (0x80 | (unit & 0x3f)));
@@ -74,8 +101,9 @@ inline std::string asEncodedUnits (const EscapedName& name)
         }
         else
         {
-            bytes.push_back (static_cast<char> (text[i]));
-            ++i;
+            const auto length = escape == "\\\\" ? size_t (2) : size_t (1);
+            bytes.append (text, i, length);
+            i += length;
         }
     }
 
@@ -91,10 +119,18 @@ inline constexpr const char* kProjectWithNamedSection =
       "bass_add_octave": false, "bass_add_fifth": true, "body_add_root": false, "body_add_fifth": false,
       "body_with_shimmer": false, "bass_octave": 0, "body_octave": 0, "shimmer_mode": "Top", "shimmer_octave": 1}}]})";
 
-/** JSON text with every "@NAME@" replaced by the escaped name. */
+/** JSON text with every "@NAME@" replaced by the escaped name, its bytes as they are. */
 inline juce::String withEscapedName (const juce::String& json, const EscapedName& name)
 {
-    return json.replace ("@NAME@", name.escaped);
+    return json.replace ("@NAME@", juce::String::fromUTF8 (name.escaped));
+}
+
+/** The name of a project's first section, read without trusting the project's shape. */
+inline juce::String firstSectionNameOf (const juce::var& project)
+{
+    const auto* sections = project["sections"].getArray();
+    return sections != nullptr && !sections->isEmpty() ? sections->getReference (0)["name"].toString()
+                                                       : juce::String ("(no section)");
 }
 
 /** A bridge request as an outside client writes it; `members` is JSON text put after the

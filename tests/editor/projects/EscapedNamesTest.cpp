@@ -112,6 +112,7 @@ struct Door
 {
     const char* description;
     Carry carry;
+    bool throughSessionXml = false; // the name stands in the session's XML on its way in
 };
 
 void throughPortableProject (const EscapedName& name, VelmoranProcessor& receiver, juce::StringArray& shown)
@@ -220,7 +221,7 @@ void throughBridge (const EscapedName& name, VelmoranProcessor& receiver, juce::
     ASSERT_TRUE ((bool)set["ok"]) << set["errorCode"].toString() << ": " << set["errorMessage"].toString();
 
     const auto after = client.call ("get_json");
-    shown.add (after["project"]["sections"][0]["name"].toString());
+    shown.add (firstSectionNameOf (after["project"]));
 }
 
 void throughLegacyPayload (const EscapedName& name, VelmoranProcessor& receiver, juce::StringArray&)
@@ -245,7 +246,7 @@ void throughEarlierBuildsSession (const EscapedName& name, VelmoranProcessor& re
     applyProject (earlier, kProjectWithNamedSection);
     const auto text = juce::String (xmlTextOf (saveState (earlier)))
                           .replace ("name=\"@NAME@\"", "name=\"" + asXmlReferences (name) + "\"");
-    ASSERT_TRUE (text.contains ("&#"));
+    ASSERT_TRUE (text.contains ("name=\"" + asXmlReferences (name) + "\""));
     restoreState (receiver, blobAroundBytes (text.toStdString()));
 }
 
@@ -256,8 +257,8 @@ const Door kDoors[]{
     {"chord preset pasted, opened and applied elsewhere", throughChordPresets},
     {"leader to follower", throughInstanceSync},
     {"bridge request, document and response", throughBridge},
-    {"legacy payload", throughLegacyPayload},
-    {"session saved by an earlier build", throughEarlierBuildsSession},
+    {"legacy payload", throughLegacyPayload, true},
+    {"session saved by an earlier build", throughEarlierBuildsSession, true},
 };
 
 TEST (EscapedNames, ArriveWholeThroughEveryDoorAndSaveToTheSameBytes)
@@ -266,6 +267,9 @@ TEST (EscapedNames, ArriveWholeThroughEveryDoorAndSaveToTheSameBytes)
     {
         for (const auto& name : kEscapedNames)
         {
+            if (door.throughSessionXml && !fitsInSessionXml (name))
+                continue;
+
             SCOPED_TRACE (juce::String (door.description) + ", " + name.description);
             const auto expected = expectedText (name);
 

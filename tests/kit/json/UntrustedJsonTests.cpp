@@ -68,7 +68,7 @@ TEST (UntrustedJson, MalformedTextGivesVoid)
     EXPECT_TRUE (UntrustedJson::parse (invalidUtf8, sizeof (invalidUtf8) - 1).isVoid());
 }
 
-TEST (UntrustedJson, SurrogatePairsReadAsOneCharacterAndLoneSurrogatesAsReplacement)
+TEST (UntrustedJson, SurrogatePairsReadAsOneCharacterAndWhatNamesNoCharacterAsReplacement)
 {
     const struct
     {
@@ -95,6 +95,23 @@ TEST (UntrustedJson, SurrogatePairsReadAsOneCharacterAndLoneSurrogatesAsReplacem
         // An escaped backslash starts no escape.
         {"\\ud83c\\\\udfb9", "\xef\xbf\xbd\\udfb9"},
         {"\\\\ud83c\\udfb9", "\\ud83c\xef\xbf\xbd"},
+        // A backslash before a character that names no escape is dropped, so before an encoded
+        // surrogate it leaves the surrogate, to pair or replace like any other.
+        {"\\\xc3\xa9\\\xf0\x9f\x8e\xb9\\\xed\x9f\xbf", "\xc3\xa9\xf0\x9f\x8e\xb9\xed\x9f\xbf"},
+        {"\\\xed\xa0\xbcz", "\xef\xbf\xbdz"},
+        {"\\\xed\xbe\xb9z", "\xef\xbf\xbdz"},
+        {"\\\xed\xa0\xbc\xed\xbe\xb9 Chorus", "\xf0\x9f\x8e\xb9 Chorus"},
+        {"\\\xed\xa0\xbc\\\xed\xbe\xb9", "\xf0\x9f\x8e\xb9"},
+        {"\\ud83c\\\xed\xbe\xb9", "\xf0\x9f\x8e\xb9"},
+        {"\\\xed\xa0\xbc\\udfb9", "\xf0\x9f\x8e\xb9"},
+        {"\\\xed\xa0\xbc\\\\\xed\xbe\xb9", "\xef\xbf\xbd\\\xef\xbf\xbd"},
+        {"\\\\\xed\xa0\xbc", "\\\xef\xbf\xbd"},
+        // A zero character would end the text for the framework's parser.
+        {"\\u0000", "\xef\xbf\xbd"},
+        {"a\\u0000 b\\u0000", "a\xef\xbf\xbd b\xef\xbf\xbd"},
+        {"\\ud83c\\u0000", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\\\\u0000", "\\u0000"},
+        {"\\\\\\u0000", "\\\xef\xbf\xbd"},
     };
 
     const auto read = [] (const std::string& text) { return UntrustedJson::parse (text.data(), text.size()); };
@@ -118,7 +135,8 @@ TEST (UntrustedJson, SurrogatePairsReadAsOneCharacterAndLoneSurrogatesAsReplacem
         EXPECT_EQ (value.toString(), expected);
     }
 
-    for (const auto* broken : {R"(["\ud83c\udfb"])", R"(["\ud83c\u"])", R"(["\ud83c\)", R"(["\ud8"])"})
+    for (const auto* broken :
+         {R"(["\ud83c\udfb"])", R"(["\ud83c\u"])", R"(["\ud83c\)", R"(["\ud8"])", R"(["\u000"])", R"(["\u0000)"})
         EXPECT_TRUE (parse (broken).isVoid()) << broken;
 }
 
