@@ -18,7 +18,8 @@ endfunction()
 # and every test GoogleTest's; parsing them again for each source took most of the build. One
 # anchor target per kind makes the precompiled header once and the others reuse it: GCC takes a
 # precompiled header only with the flags it was made with, and a library's position-independent
-# code differs from an executable's. Only targets that link the framework library may use one.
+# code differs from an executable's. The library kind is made with hidden symbols, so only
+# libraries built that way use it. Only targets that link the framework library may use one.
 set(VELMORAN_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(VELMORAN_FRAMEWORK_HEADERS
     <juce_audio_processors/juce_audio_processors.h>
