@@ -1,6 +1,9 @@
 # The JUCE modules, compiled once into one static library that the plug-in, the tests and the
 # benchmarks all link. The library re-exports the modules' include folders and definitions so
 # that consumers never link a juce:: module target (that would compile JUCE a second time).
+# The framework's recommended configuration flags are left out: they add nothing beyond CMake's
+# own in Release and RelWithDebInfo, and in Debug they would override the build's own choice of
+# optimisation and debug information (the sanitizer builds choose lighter ones).
 
 add_library(velmoran_juce STATIC)
 
@@ -16,7 +19,6 @@ target_link_libraries(velmoran_juce
         juce::juce_audio_processors
         juce::juce_cryptography
     PUBLIC
-        juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 

@@ -14,6 +14,42 @@ function(velmoran_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wno-unused-parameter)
 endfunction()
 
+# Precompiled headers. Nearly every source includes the framework's GUI and plug-in headers,
+# and every test GoogleTest's; parsing them again for each source took most of the build. One
+# anchor target per kind makes the precompiled header once and the others reuse it: GCC takes a
+# precompiled header only with the flags it was made with, and a library's position-independent
+# code differs from an executable's. The library kind is made with hidden symbols, so only
+# libraries built that way use it. Only targets that link the framework library may use one.
+set(VELMORAN_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set(VELMORAN_FRAMEWORK_HEADERS
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_gui_extra/juce_gui_extra.h>
+    <juce_cryptography/juce_cryptography.h>)
+
+function(velmoran_precompiled_headers target kind)
+    set(anchor velmoran_pch_${kind})
+    if(NOT TARGET ${anchor})
+        if(kind STREQUAL "library")
+            add_library(${anchor} STATIC "${VELMORAN_CMAKE_DIR}/PrecompiledHeaderAnchor.cpp")
+            set_target_properties(${anchor} PROPERTIES VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
+            target_link_libraries(${anchor} PRIVATE velmoran_juce)
+            target_precompile_headers(${anchor} PRIVATE ${VELMORAN_FRAMEWORK_HEADERS})
+        elseif(kind STREQUAL "test")
+            add_executable(${anchor} "${VELMORAN_CMAKE_DIR}/PrecompiledHeaderAnchor.cpp")
+            target_link_libraries(${anchor} PRIVATE velmoran_juce GTest::gtest GTest::gmock)
+            target_precompile_headers(${anchor} PRIVATE ${VELMORAN_FRAMEWORK_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+        elseif(kind STREQUAL "benchmark")
+            add_executable(${anchor} "${VELMORAN_CMAKE_DIR}/PrecompiledHeaderAnchor.cpp")
+            target_link_libraries(${anchor} PRIVATE velmoran_juce benchmark::benchmark)
+            target_precompile_headers(${anchor} PRIVATE ${VELMORAN_FRAMEWORK_HEADERS} <benchmark/benchmark.h>)
+        else()
+            message(FATAL_ERROR "No precompiled headers of kind ${kind}")
+        endif()
+        velmoran_apply_warnings(${anchor})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${anchor})
+endfunction()
+
 # One static library per source folder: every .cpp of the folder, the repository root as the
 # include root, the JUCE library and the areas named after DEPENDS.
 function(velmoran_add_area_library target)
@@ -27,6 +63,7 @@ function(velmoran_add_area_library target)
         VISIBILITY_INLINES_HIDDEN ON
         CXX_VISIBILITY_PRESET hidden)
     velmoran_apply_warnings(${target})
+    velmoran_precompiled_headers(${target} library)
 endfunction()
 
 # The CTest properties of a test executable's tests: its labels, and a resource lock for tests
@@ -60,6 +97,7 @@ function(velmoran_add_test target)
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE velmoran_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
     velmoran_apply_warnings(${target})
+    velmoran_precompiled_headers(${target} test)
     velmoran_test_properties(properties LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     if(properties)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
@@ -71,6 +109,7 @@ endfunction()
 function(velmoran_add_benchmark target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${target} PRIVATE velmoran_juce ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     velmoran_apply_warnings(${target})
+    velmoran_precompiled_headers(${target} benchmark)
 endfunction()

@@ -10,12 +10,12 @@ bash scripts/install-packages.sh --tests
 
 jobs="$(nproc)"
 
-cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build-ci -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     ctest --test-dir build-ci --output-on-failure --timeout 600 -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVELMORAN_SANITIZE=ON -DVELMORAN_BUILD_PLUGIN=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -27,7 +27,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 # audio, compile and host threads, and instances of the bundle freed in the lilv test host while
 # an outside client floods their bridges with project changes. Only those two tests and what
 # they load are built. A report fails them.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVELMORAN_SANITIZE_THREAD=ON -DVELMORAN_BUILD_PLUGIN=ON -DVELMORAN_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests velmoran_e2e_instance_lifecycle
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
