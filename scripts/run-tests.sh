@@ -24,13 +24,17 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j "$jobs"
 
 # Under ThreadSanitizer, with the framework instrumented too: the editor refreshing beside the
-# audio, compile and host threads, and instances of the bundle freed in the lilv test host while
-# an outside client floods their bridges with project changes. Only those two tests and what
-# they load are built. A report fails them.
+# audio, compile and host threads; instances of the bundle freed in the lilv test host while an
+# outside client floods their bridges with project changes, or while the host's UI thread waits
+# for the freeing thread; and an instance freed while the message thread is inside its callbacks.
+# Only those tests and what they load are built. A report fails them.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVELMORAN_SANITIZE_THREAD=ON -DVELMORAN_BUILD_PLUGIN=ON -DVELMORAN_BUILD_BENCHMARKS=OFF
-cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests velmoran_e2e_instance_lifecycle
+cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests velmoran_e2e_instance_lifecycle \
+    velmoran_processor_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 build-tsan/tests/editor/shell/velmoran_editor_concurrency_tests
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    build-tsan/tests/processor/velmoran_processor_tests --gtest_filter='Lifecycle.*'
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     build-tsan/tests/e2e/velmoran_e2e_instance_lifecycle --gtest_filter='InstanceLifecycle.FreeingDuring*'
