@@ -35,7 +35,8 @@ std::string sessionScript (const std::filesystem::path& sessionFolder)
     return R"LUA(
 local function fail (what) print ("FAILED " .. what) os.exit (1) end
 local function waitFor (condition, seconds)
-  local deadline = os.time () + seconds
+  local deadline = os.time () + seconds * )LUA" +
+           std::to_string (velmoran::test::slowdown()) + R"LUA(
   while not condition () do
     if os.time () > deadline then return false end
     ARDOUR.LuaAPI.usleep (10000)
@@ -201,7 +202,7 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     ASSERT_TRUE (ardour.start ({"stdbuf", "-oL", VELMORAN_ARDOUR_LUA, script.string()}, environment,
                                (folder / "ardour.log").string(), error))
         << error;
-    const auto status = ardour.waitForExit (std::chrono::seconds (120));
+    const auto status = ardour.waitForExit (velmoran::test::waitLimit (std::chrono::seconds (30)));
     const auto log = ardour.output();
     ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos) << "Ardour did not finish the session\n"
                                                                                << log << "\nJACK server:\n"

@@ -6,6 +6,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -213,7 +214,8 @@ SoundingNotes firstChord (TestHost& host)
 // reaches playback through the plug-in's message and compile threads).
 bool playsUntil (TestHost& host, const std::function<bool (const SoundingNotes&)>& expected)
 {
-    for (int attempt = 0; attempt < 300; ++attempt)
+    // Each idle call pauses 10 ms.
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (750) / 10; ++attempt)
     {
         if (expected (firstChord (host)))
             return true;

@@ -156,7 +156,7 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
 
         // The editor's window, once it is shown and the host has laid it out.
         std::optional<WindowArea> editor;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        const auto deadline = std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::seconds (8));
         while (std::chrono::steady_clock::now() < deadline)
         {
             XSync (display, False);
@@ -188,7 +188,8 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
                     return false;
             return true;
         };
-        const auto deadlineForValues = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        const auto deadlineForValues =
+            std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::milliseconds (2500));
         while (!everyValueArrived() && std::chrono::steady_clock::now() < deadlineForValues)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_TRUE (everyValueArrived()) << jalv.output();

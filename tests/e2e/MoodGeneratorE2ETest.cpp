@@ -8,6 +8,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST_F (MoodGeneratorE2E, GenerateFiveReplacesTheSectionsAndThePlugInPlaysTheNew
 
     // The first instance plays them as soon as its compile thread has published them.
     auto after = playFromStart (host);
-    for (int attempt = 0; attempt < 100 && after != expected; ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (500) / 20 && after != expected; ++attempt)
     {
         host.idleEditor (2);
         after = playFromStart (host);

@@ -1,5 +1,7 @@
 #include "tests/kit/services/LoopbackHttpServer.h"
 
+#include "tests/support/TestTime.h"
+
 #include <sys/socket.h>
 
 #include <thread>
@@ -88,7 +90,7 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 
 bool LoopbackHttpServer::waitForRequests (int count, int timeoutMs) const
 {
-    for (auto waited = 0; waited < timeoutMs; waited += 10)
+    for (auto waited = 0; waited < waitLimitMs (timeoutMs); waited += 10)
     {
         if (requestCount() >= count)
             return true;

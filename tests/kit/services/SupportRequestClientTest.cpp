@@ -5,6 +5,7 @@
 #include "kit/services/SupportRequestClient.h"
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST (SupportRequestClient, LettingGoOfAnUnansweredRequestNeverWaitsAndItsWorker
     const auto started = juce::Time::getMillisecondCounterHiRes();
     client.reset();
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
-    EXPECT_LT (elapsedMs, 1000.0);
+    EXPECT_LT (elapsedMs, velmoran::test::scaledBoundMs (1000.0));
 
     // The connection is closed and the worker thread leaves by itself; nothing stopped it
     // by force, since nothing has waited on it at all.

@@ -6,6 +6,7 @@
 #include "tests/processor/InstanceSyncTestSupport.h"
 #include "tests/processor/JsonTestSupport.h"
 #include "tests/processor/sync/SyncHelperInstance.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,10 @@ TEST_F (InstanceSyncProcessTest, WritersGiveUpAfterEightyMillisecondsWhileAnothe
     EXPECT_FALSE (coordinator.becomeLeader (true));
     const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_GE (waited, 75.0);
-    EXPECT_LT (waited, 1000.0);
+    EXPECT_LT (waited, scaledBoundMs (1000.0));
     EXPECT_FALSE (leaderFile.existsAsFile());
 
-    EXPECT_TRUE (holder.waitForProcessToFinish (5000));
+    EXPECT_TRUE (holder.waitForProcessToFinish (waitLimitMs (5000)));
     EXPECT_TRUE (coordinator.becomeLeader (false));
     EXPECT_TRUE (leaderFile.existsAsFile());
 }
