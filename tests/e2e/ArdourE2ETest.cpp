@@ -33,10 +33,11 @@ constexpr int kFramesPerBar = 96000; // 4 beats at 120 bpm, 48 kHz
 std::string sessionScript (const std::filesystem::path& sessionFolder)
 {
     return R"LUA(
+local slowdown = )LUA" +
+           std::to_string (velmoran::test::slowdown()) + R"LUA(
 local function fail (what) print ("FAILED " .. what) os.exit (1) end
 local function waitFor (condition, seconds)
-  local deadline = os.time () + seconds * )LUA" +
-           std::to_string (velmoran::test::slowdown()) + R"LUA(
+  local deadline = os.time () + seconds * slowdown
   while not condition () do
     if os.time () > deadline then return false end
     ARDOUR.LuaAPI.usleep (10000)
@@ -106,7 +107,8 @@ local session = create_session (folder, name, 48000)
 if not session then fail ("session") end
 build (session)
 collectgarbage ()
-ARDOUR.LuaAPI.usleep (1000000)
+-- The plug-in compiles its document in the background: nothing tells when it is done.
+ARDOUR.LuaAPI.usleep (math.floor (1000000 * slowdown))
 roll (session, 8)
 print ("ROLLED 1")
 session:save_state ("", false, false, false, false, false)
@@ -118,7 +120,7 @@ session = load_session (folder, name)
 if not session then fail ("reload") end
 report (session)
 collectgarbage ()
-ARDOUR.LuaAPI.usleep (2000000)
+ARDOUR.LuaAPI.usleep (math.floor (2000000 * slowdown))
 roll (session, 2)
 print ("ROLLED 2")
 session = nil

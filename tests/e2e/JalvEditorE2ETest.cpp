@@ -154,7 +154,8 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
         ASSERT_TRUE (jalv.start (arguments, environment, (folder / (std::string (host.name) + ".log")).string(), error))
             << error;
 
-        // The editor's window, once it is shown and the host has laid it out.
+        // The editor's window, once it is shown and the host has laid it out: its size stays the
+        // same over a pause longer than the host takes between the steps of its layout.
         std::optional<WindowArea> editor;
         const auto deadline = std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::seconds (8));
         while (std::chrono::steady_clock::now() < deadline)
@@ -165,7 +166,7 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
                 found->height == editor->height)
                 break;
             editor = found;
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            std::this_thread::sleep_for (velmoran::test::waitLimit (std::chrono::milliseconds (75)));
         }
         ASSERT_TRUE (editor.has_value()) << "no editor window\n" << jalv.output();
 

@@ -83,10 +83,11 @@ juce::StringArray sectionsOf (const juce::XmlElement& document)
     return sections;
 }
 
-// Idles the editor (and runs blocks) until the saved document satisfies the condition.
+// Idles the editor (and runs blocks) until the saved document satisfies the condition. Each
+// idle call pauses 10 ms.
 bool documentSatisfies (TestHost& host, const std::function<bool (const juce::XmlElement&)>& condition)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < velmoran::test::waitLimitMs (500) / 10; ++round)
     {
         if (const auto document = documentOf (host); document != nullptr && condition (*document))
             return true;

@@ -137,8 +137,10 @@ TEST_F (InstanceSyncProcessTest, WritersGiveUpAfterEightyMillisecondsWhileAnothe
         ~RemoveLockFile() { lockFileFor (name).deleteFile(); }
     } const removeLockFile { lockName };
 
+    // Held until well after this process has made its attempt, however busy the machine.
+    const auto holdMs = juce::String (waitLimitMs (150));
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { VELMORAN_SYNC_HELPER, "hold-lock", lockName, "600" },
+    ASSERT_TRUE (holder.start (juce::StringArray { VELMORAN_SYNC_HELPER, "hold-lock", lockName, holdMs },
                                juce::ChildProcess::wantStdOut));
     char buffer[16] = {};
     ASSERT_GT (holder.readProcessOutput (buffer, 6), 0);
