@@ -14,7 +14,7 @@ namespace
 using namespace velmoran::lv2host;
 
 constexpr const char* kUri = "urn:tarvik:velmoran";
-const int kTimeoutMs = velmoran::test::waitLimitMs (2500);
+const auto kTimeoutMs = static_cast<juce::uint32> (velmoran::test::waitLimitMs (2500));
 
 juce::File instancesFolder()
 {

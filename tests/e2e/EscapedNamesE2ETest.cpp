@@ -26,7 +26,7 @@ using namespace velmoran::test;
 constexpr const char* kUri = "urn:tarvik:velmoran";
 constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlock = 512;
-const int kTimeoutMs = waitLimitMs (2500);
+const auto kTimeoutMs = static_cast<juce::uint32> (waitLimitMs (2500));
 
 template <typename Condition> bool waitFor (Condition condition)
 {

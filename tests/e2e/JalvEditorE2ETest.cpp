@@ -8,6 +8,7 @@
 #include "PluginStateText.h"
 #include "RealHostSupport.h"
 #include "tests/editor/support/Snapshots.h"
+#include "tests/editor/support/XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,10 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
+
+    // jalv's windows come and go while the tree is walked: a window gone between two requests
+    // must not end this process.
+    velmoran::test::installTolerantXErrorHandler();
 
     const auto folder = std::filesystem::temp_directory_path() / "jalv-editor-e2e";
     std::filesystem::create_directories (folder);

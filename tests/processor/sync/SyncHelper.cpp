@@ -24,7 +24,7 @@
 namespace
 {
 constexpr int kPollIntervalMs = 20;
-const int kLifetimeMs = velmoran::test::waitLimitMs (30000); // a helper the test forgot ends by itself
+const auto kLifetimeMs = static_cast<juce::uint32> (velmoran::test::waitLimitMs (30000)); // a helper the test forgot ends by itself
 
 void writeWhole (const juce::File& file, const juce::String& text)
 {
