@@ -1,5 +1,6 @@
 #include "arrangement/ChordGenerationThread.h"
 #include "tests/support/LongProgression.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@ namespace
 {
 using SectionMode::SectionData;
 
-constexpr int kWaitLimitMs = 20000; // a bound for a hung thread, not a performance figure
+using velmoran::test::scaledBoundMs;
+
+// A bound for a hung thread, not a performance figure.
+const int kWaitLimitMs = velmoran::test::waitLimitMs (5000);
 
 SectionData makeSection (const juce::String& name, const juce::String& progression)
 {
@@ -314,9 +318,9 @@ protected:
         juce::Thread::sleep (100); // well inside the first voicing pass
     }
 
-    static double secondsSince (std::chrono::steady_clock::time_point start)
+    static double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
 
     CompileHost host;
@@ -327,7 +331,7 @@ TEST_F (LongCompile, StopReturnsWithinASecondAndNeverKills)
 {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE (host.thread.stop()); // false: it outlived the time-out
-    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_LT (millisecondsSince (start), scaledBoundMs (1000.0)); // the long compile takes tens of seconds
     EXPECT_FALSE (host.thread.isThreadRunning());
     EXPECT_TRUE (host.publishedGenerations().empty());
 }
@@ -339,7 +343,7 @@ TEST_F (LongCompile, ANewerDocumentIsPublishedWithoutWaitingForTheLongOne)
 
     const auto bank = host.waitForGeneration (2);
     ASSERT_NE (bank, nullptr);
-    EXPECT_LT (secondsSince (start), 5.0); // the long compile alone takes tens of seconds
+    EXPECT_LT (millisecondsSince (start), scaledBoundMs (5000.0)); // the long compile alone takes tens of seconds
     EXPECT_EQ (bank->editedSnapshot->chords.size(), 3u);
 
     for (const auto g : host.publishedGenerations())

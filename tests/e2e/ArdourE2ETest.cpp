@@ -33,9 +33,11 @@ constexpr int kFramesPerBar = 96000; // 4 beats at 120 bpm, 48 kHz
 std::string sessionScript (const std::filesystem::path& sessionFolder)
 {
     return R"LUA(
+local slowdown = )LUA" +
+           std::to_string (velmoran::test::slowdown()) + R"LUA(
 local function fail (what) print ("FAILED " .. what) os.exit (1) end
 local function waitFor (condition, seconds)
-  local deadline = os.time () + seconds
+  local deadline = os.time () + seconds * slowdown
   while not condition () do
     if os.time () > deadline then return false end
     ARDOUR.LuaAPI.usleep (10000)
@@ -105,7 +107,8 @@ local session = create_session (folder, name, 48000)
 if not session then fail ("session") end
 build (session)
 collectgarbage ()
-ARDOUR.LuaAPI.usleep (1000000)
+-- The plug-in compiles its document in the background: nothing tells when it is done.
+ARDOUR.LuaAPI.usleep (math.floor (1000000 * slowdown))
 roll (session, 8)
 print ("ROLLED 1")
 session:save_state ("", false, false, false, false, false)
@@ -117,7 +120,7 @@ session = load_session (folder, name)
 if not session then fail ("reload") end
 report (session)
 collectgarbage ()
-ARDOUR.LuaAPI.usleep (2000000)
+ARDOUR.LuaAPI.usleep (math.floor (2000000 * slowdown))
 roll (session, 2)
 print ("ROLLED 2")
 session = nil
@@ -201,7 +204,7 @@ TEST (Ardour, PlaysTheDemoDocumentAndKeepsDocumentAndParametersAcrossSaveAndRelo
     ASSERT_TRUE (ardour.start ({"stdbuf", "-oL", VELMORAN_ARDOUR_LUA, script.string()}, environment,
                                (folder / "ardour.log").string(), error))
         << error;
-    const auto status = ardour.waitForExit (std::chrono::seconds (120));
+    const auto status = ardour.waitForExit (velmoran::test::waitLimit (std::chrono::seconds (30)));
     const auto log = ardour.output();
     ASSERT_TRUE (status.has_value() && log.find ("DONE") != std::string::npos) << "Ardour did not finish the session\n"
                                                                                << log << "\nJACK server:\n"

@@ -2,6 +2,7 @@
 // the instance through its presence file, then exchange request and response files.
 
 #include "Lv2TestHost.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace
 using namespace velmoran::lv2host;
 
 constexpr const char* kUri = "urn:tarvik:velmoran";
-constexpr int kTimeoutMs = 10000;
+const auto kTimeoutMs = static_cast<juce::uint32> (velmoran::test::waitLimitMs (2500));
 
 juce::File instancesFolder()
 {

@@ -7,6 +7,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/support/LongProgression.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,10 +29,14 @@ namespace
 constexpr const char* kUri = "urn:tarvik:velmoran";
 constexpr int kChords = 300000;
 
-// The goal is 50 ms per idle call; the bounds leave room for a loaded machine while staying far
-// below the seconds that one tick took when every request exported the whole project.
-constexpr double kIdleBoundMs = 500.0;
-constexpr double kOpenBoundMs = 1500.0; // the test host idles the new editor 20 times, 10 ms apart
+// The goal is 50 ms per idle call; the bound leaves room for a loaded machine while staying far
+// below the seconds that one tick took when every request exported the whole project. A slower
+// build takes longer for both, so the bound scales with it.
+const double kIdleBoundMs = velmoran::test::scaledBoundMs (500.0);
+// Opening the editor (the host idles it 20 times, 10 ms apart) takes as long as it takes on this
+// machine now, measured on a quiet host first; the busy client may add the request under way on
+// each bridge, not the seconds of a whole tick.
+const double kOpenExtraBoundMs = velmoran::test::scaledBoundMs (1000.0);
 constexpr int kHostPauseMs = 10;        // the test host's own pause after each idle call
 
 using Clock = std::chrono::steady_clock;
@@ -49,7 +54,7 @@ juce::File instancesFolder()
 // The folder of an instance whose presence file appeared and is not one of the known ones.
 juce::File awaitNewInstance (const juce::StringArray& known)
 {
-    for (auto deadline = Clock::now() + std::chrono::seconds (10); Clock::now() < deadline;)
+    for (auto deadline = Clock::now() + velmoran::test::waitLimit (std::chrono::seconds (3)); Clock::now() < deadline;)
     {
         for (auto& folder : instancesFolder().findChildFiles (juce::File::findDirectories, false))
             if (folder.getChildFile ("presence.json").existsAsFile() && !known.contains (folder.getFileName()))
@@ -163,7 +168,8 @@ public:
         const auto file = folder.getChildFile ("responses")
                               .getChildFile ("busy-" + juce::String (counter).paddedLeft ('0', 7) + ".json");
 
-        for (auto deadline = Clock::now() + std::chrono::seconds (30); Clock::now() < deadline;)
+        for (auto deadline = Clock::now() + velmoran::test::waitLimit (std::chrono::seconds (8));
+             Clock::now() < deadline;)
         {
             if (auto response = juce::JSON::parse (file); response.isObject())
                 return response;
@@ -299,6 +305,11 @@ TEST (BusyBridge, HostIdleCallsStayShortWhileAClientKeepsEveryInstanceBusy)
     const auto read = longTarget.getJsonNow();
     ASSERT_EQ (read["project"]["sections"][0]["progression"].toString(), progression);
 
+    const auto quietOpenStart = Clock::now();
+    ASSERT_TRUE (editorHost.openEditor (error)) << error;
+    const auto quietOpenMs = millisecondsSince (quietOpenStart);
+    editorHost.closeEditor();
+
     // Opening the editor stops the framework's own message thread, waiting for what it does.
     double openMs = 0.0;
     {
@@ -324,10 +335,10 @@ TEST (BusyBridge, HostIdleCallsStayShortWhileAClientKeepsEveryInstanceBusy)
     }
 
     std::sort (idleMs.begin(), idleMs.end());
-    std::printf ("editor opened in %.1f ms; %zu idle calls: median %.1f ms, longest %.1f ms\n", openMs, idleMs.size(),
-                 idleMs[idleMs.size() / 2], idleMs.back());
+    std::printf ("editor opened in %.1f ms (%.1f ms on a quiet host); %zu idle calls: median %.1f ms, longest %.1f ms\n",
+                 openMs, quietOpenMs, idleMs.size(), idleMs[idleMs.size() / 2], idleMs.back());
 
-    EXPECT_LT (openMs, kOpenBoundMs);
+    EXPECT_LT (openMs, quietOpenMs + kOpenExtraBoundMs);
     EXPECT_LT (idleMs.back(), kIdleBoundMs);
 
     // What a tick left over came in a later one: every request gets its own answer.
@@ -337,7 +348,8 @@ TEST (BusyBridge, HostIdleCallsStayShortWhileAClientKeepsEveryInstanceBusy)
         editorTarget.collect();
         return longTarget.tally().missing + editorTarget.tally().missing == 0;
     };
-    for (auto deadline = Clock::now() + std::chrono::seconds (60); Clock::now() < deadline && !settled();)
+    for (auto deadline = Clock::now() + velmoran::test::waitLimit (std::chrono::seconds (15));
+         Clock::now() < deadline && !settled();)
         editorHost.idleEditor (1);
 
     for (auto* target : {&longTarget, &editorTarget})

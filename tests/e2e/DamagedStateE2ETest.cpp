@@ -5,10 +5,11 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/support/DamagedStateBlobs.h"
+#include "tests/support/Growth.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 
 using namespace velmoran::lv2host;
 
@@ -17,7 +18,10 @@ namespace
 constexpr const char* kUri = "urn:tarvik:velmoran";
 constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlock = 512;
-constexpr double kPromptMs = 3000.0; // a bound for a hang or a quadratic parse, not a performance figure
+// A restore of a damaged blob takes at most this many times as long as the restore of a good
+// document as large as the largest blob, timed in the same run: a hang or a quadratic read takes
+// hundreds of times as long, while a busy machine slows both alike.
+constexpr double kRestoreBoundFactor = 30.0;
 
 TEST (DamagedStateE2E, HostSurvivesEveryDamagedBlobAndAGoodDocumentPlaysAfterIt)
 {
@@ -35,15 +39,26 @@ TEST (DamagedStateE2E, HostSurvivesEveryDamagedBlobAndAGoodDocumentPlaysAfterIt)
     root->getChildByName ("PersistentState")->setAttribute ("progression", "Am7:2 D9/F# G C");
     const auto good = withStateRoot (saved, *root);
 
-    for (const auto& row : velmoran::test::makeDamagedBlobs (stateBlobOf (good)))
+    const auto rows = velmoran::test::makeDamagedBlobs (stateBlobOf (good));
+    size_t largest = 0;
+    for (const auto& row : rows)
+        largest = std::max (largest, row.blob.getSize());
+
+    root->getChildByName ("PersistentState")
+        ->setAttribute ("currentScaleName", juce::String::repeatedString ("x", static_cast<int> (largest)));
+    const auto large = withStateRoot (saved, *root);
+    const auto boundMs =
+        kRestoreBoundFactor * velmoran::test::bestTimeMs (3, [&] { host.restoreState (large, error); });
+
+    for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
 
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE (host.restoreState (withStateBlob (saved, row.blob), error)) << error;
-        const auto elapsed =
-            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT (elapsed, kPromptMs);
+        const auto damaged = withStateBlob (saved, row.blob);
+        auto restored = false;
+        const auto elapsedMs = velmoran::test::timeMs ([&] { restored = host.restoreState (damaged, error); });
+        ASSERT_TRUE (restored) << error;
+        EXPECT_LT (elapsedMs, boundMs);
         host.run (kBlock);
 
         ASSERT_TRUE (host.restoreState (good, error)) << error;

@@ -6,6 +6,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -98,6 +99,7 @@ TEST (Editor, OpensThroughTheLv2UiWithItsLayoutAtOneHundredPercent)
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
     startWithDemoDocument (host);
+    ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)); // the chords for the piano roll
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
     host.idleEditor (60); // several refreshes of 33 ms
@@ -167,6 +169,7 @@ TEST (Editor, ClosesWhileTheHostPlaysAndPlaybackGoesOn)
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
     startWithDemoDocument (host);
+    ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock));
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
 
@@ -213,7 +216,8 @@ SoundingNotes firstChord (TestHost& host)
 // reaches playback through the plug-in's message and compile threads).
 bool playsUntil (TestHost& host, const std::function<bool (const SoundingNotes&)>& expected)
 {
-    for (int attempt = 0; attempt < 300; ++attempt)
+    // Each idle call pauses 10 ms.
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (750) / 10; ++attempt)
     {
         if (expected (firstChord (host)))
             return true;
@@ -333,9 +337,10 @@ TEST (Editor, AChordHeldInThePianoRollSoundsItsPreviewUntilTheRelease)
     acknowledgeWelcome();
     TestHost host (VELMORAN_BUNDLE_DIR);
     startWithDemoDocument (host);
+    ASSERT_TRUE (waitUntilDocumentPlays (host, kSampleRate, kBlock)); // the first compile
     std::string error;
     ASSERT_TRUE (host.openEditor (error)) << error;
-    for (int i = 0; i < 30; ++i) // the first compile and the editor's first refreshes
+    for (int i = 0; i < 30; ++i) // the editor's first refreshes
     {
         host.run (kBlock);
         host.idleEditor (1);
@@ -364,6 +369,8 @@ TEST (Editor, AChordHeldInThePianoRollSoundsItsPreviewUntilTheRelease)
     play (2);
     EXPECT_TRUE (noteOns.empty()) << "nothing sounds before the hold";
     play (40); // well past the 250 ms hold
+    for (int i = 0; i < velmoran::test::waitLimitMs (100) / 10 && noteOns.empty(); ++i)
+        play (1); // a busy machine may take longer to run the hold's timer
     ASSERT_FALSE (noteOns.empty()) << "the held chord sounds";
 
     for (const auto& bytes : noteOns)

@@ -8,6 +8,7 @@
 #include "PluginStateText.h"
 #include "kit/json/UntrustedJson.h"
 #include "tests/support/EscapedNames.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,7 +26,7 @@ using namespace velmoran::test;
 constexpr const char* kUri = "urn:tarvik:velmoran";
 constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlock = 512;
-constexpr int kTimeoutMs = 10000;
+const auto kTimeoutMs = static_cast<juce::uint32> (waitLimitMs (2500));
 
 template <typename Condition> bool waitFor (Condition condition)
 {

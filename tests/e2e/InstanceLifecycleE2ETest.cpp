@@ -9,6 +9,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/support/LongProgression.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,9 +45,11 @@ double secondsSince (SteadyClock::time_point start)
     return std::chrono::duration<double> (SteadyClock::now() - start).count();
 }
 
+// Polls until the condition holds; timeoutMs is the limit on a quiet machine, stretched by
+// waitLimit() for the build and machine.
 template <typename Condition> bool waitFor (Condition condition, int timeoutMs)
 {
-    for (const auto deadline = SteadyClock::now() + std::chrono::milliseconds (timeoutMs);
+    for (const auto deadline = SteadyClock::now() + velmoran::test::waitLimit (std::chrono::milliseconds (timeoutMs));
          SteadyClock::now() < deadline;)
     {
         if (condition())
@@ -291,7 +294,7 @@ void floodWithProjectChanges (BridgeFolder bridge, std::atomic<bool>& stop, std:
             next ^= 1;
         }
 
-        const auto last = bridge.await (ids[ids.size() - 1], 10000);
+        const auto last = bridge.await (ids[ids.size() - 1], 2500);
         if (!last.isObject())
             return;
 
@@ -321,7 +324,7 @@ TEST (InstanceLifecycle, FreeingDuringAFloodOfProjectChangesLeavesNothingOfTheIn
         TestHost host (VELMORAN_BUNDLE_DIR);
         ASSERT_EQ (start (host), "");
 
-        const auto folder = awaitNewInstance (known, 20000);
+        const auto folder = awaitNewInstance (known, 5000);
         ASSERT_TRUE (folder.has_value()) << "no presence file appeared";
 
         std::atomic<bool> stop{false};
@@ -329,7 +332,7 @@ TEST (InstanceLifecycle, FreeingDuringAFloodOfProjectChangesLeavesNothingOfTheIn
         std::thread client (floodWithProjectChanges, BridgeFolder (*folder, "c"), std::ref (stop), std::ref (applied));
 
         const auto wanted = 2 + random.nextInt (12);
-        waitFor ([&] { return applied.load() >= wanted; }, 20000);
+        waitFor ([&] { return applied.load() >= wanted; }, 5000);
         std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (60)));
         host.deactivate();
         host.destroy();
@@ -557,7 +560,7 @@ TEST_P (EightHostThreads, CreateAndFreeInstancesAtOnceAndEveryNewInstanceAnswers
                 report (tag + ": " + error);
             else if (auto failed = ui ? ui->open (*host) : std::string(); !failed.empty())
                 report (tag + ": " + failed);
-            else if (!findInstanceHolding (tag, 20000).has_value())
+            else if (!findInstanceHolding (tag, 5000).has_value())
                 report (tag + ": the new instance's bridge never answered");
             else
                 ++answered;
@@ -615,7 +618,7 @@ public:
     /** Empty text once the editor is open, or what failed. */
     std::string awaitEditor()
     {
-        waitFor ([this] { return opened.load() != 0; }, 60000);
+        waitFor ([this] { return opened.load() != 0; }, 15000);
         const std::lock_guard<std::mutex> lock (mutex);
         return opened.load() > 0 ? std::string() : editorError.empty() ? "the editor never opened" : editorError;
     }
@@ -624,12 +627,12 @@ public:
     bool startWaiting()
     {
         const auto wait = ++asked;
-        return waitFor ([&] { return started.load() >= wait; }, 20000);
+        return waitFor ([&] { return started.load() >= wait; }, 5000);
     }
 
     bool awaitLockTaken()
     {
-        return waitFor ([this] { return taken.load() >= asked.load(); }, 20000);
+        return waitFor ([this] { return taken.load() >= asked.load(); }, 5000);
     }
 
     std::vector<double> waits() const
@@ -831,7 +834,7 @@ struct BusyInstance
         if (!host.restoreState (longState, error))
             return error;
 
-        folder = awaitNewInstance (known, 30000);
+        folder = awaitNewInstance (known, 7500);
         return folder.has_value() ? "" : "no presence file appeared";
     }
 
@@ -855,7 +858,7 @@ TEST (InstanceLifecycle, FreeingAnInstanceWhoseBridgeIsBusyWaitsForTheRequestUnd
     BusyInstance busy;
     ASSERT_EQ (busy.begin (longProgressionState()), "");
     busy.startClient();
-    ASSERT_TRUE (waitFor ([&] { return busy.client->answers() >= 5; }, 120000)) << "the bridge never answered";
+    ASSERT_TRUE (waitFor ([&] { return busy.client->answers() >= 5; }, 30000)) << "the bridge never answered";
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
 
     const auto start = SteadyClock::now();
@@ -886,7 +889,7 @@ TEST (InstanceLifecycle, ClosingEightInstancesWithBusyBridgesOneAfterAnother)
         instance->startClient();
 
     for (auto& instance : instances)
-        ASSERT_TRUE (waitFor ([&] { return instance->client->answers() >= 2; }, 120000)) << "a bridge never answered";
+        ASSERT_TRUE (waitFor ([&] { return instance->client->answers() >= 2; }, 30000)) << "a bridge never answered";
 
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
 

@@ -8,6 +8,7 @@
 #include "PluginStateText.h"
 #include "RealHostSupport.h"
 #include "tests/editor/support/Snapshots.h"
+#include "tests/editor/support/XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,10 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
     if (display == nullptr)
         GTEST_SKIP() << "no X11 display (the test command starts Xvfb)";
 
+    // jalv's windows come and go while the tree is walked: a window gone between two requests
+    // must not end this process.
+    velmoran::test::installTolerantXErrorHandler();
+
     const auto folder = std::filesystem::temp_directory_path() / "jalv-editor-e2e";
     std::filesystem::create_directories (folder);
 
@@ -154,9 +159,10 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
         ASSERT_TRUE (jalv.start (arguments, environment, (folder / (std::string (host.name) + ".log")).string(), error))
             << error;
 
-        // The editor's window, once it is shown and the host has laid it out.
+        // The editor's window, once it is shown and the host has laid it out: its size stays the
+        // same over a pause longer than the host takes between the steps of its layout.
         std::optional<WindowArea> editor;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        const auto deadline = std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::seconds (8));
         while (std::chrono::steady_clock::now() < deadline)
         {
             XSync (display, False);
@@ -165,7 +171,7 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
                 found->height == editor->height)
                 break;
             editor = found;
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            std::this_thread::sleep_for (velmoran::test::waitLimit (std::chrono::milliseconds (75)));
         }
         ASSERT_TRUE (editor.has_value()) << "no editor window\n" << jalv.output();
 
@@ -188,7 +194,8 @@ TEST (JalvEditor, KeepsItsSizeInTheGtkAndQtHostsWhichShowTheStoredParameters)
                     return false;
             return true;
         };
-        const auto deadlineForValues = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        const auto deadlineForValues =
+            std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::milliseconds (2500));
         while (!everyValueArrived() && std::chrono::steady_clock::now() < deadlineForValues)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_TRUE (everyValueArrived()) << jalv.output();

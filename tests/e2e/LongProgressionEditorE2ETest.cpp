@@ -7,6 +7,7 @@
 #include "EditorE2ESupport.h"
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -31,8 +32,9 @@ constexpr uint32_t kBlock = 512;
 constexpr int kChords = 20000;
 
 // An idle call holds at most one refresh and one paint: a few milliseconds however long the
-// section. The bound leaves room for a loaded machine.
-constexpr double kPromptIdleMs = 250.0;
+// section. The bound leaves room for a loaded machine and stays far below the seconds that a
+// paint of every chord took; a slower build takes longer for both, so it scales with it.
+const double kPromptIdleMs = velmoran::test::scaledBoundMs (250.0);
 
 // One-bar chords of D flat major, so that the section is told from the default document by
 // the first chord it plays.
@@ -63,7 +65,7 @@ std::string withLongSection (const std::string& saved)
 // The first bar sounds D flat once the long section is compiled and playing.
 bool playsTheLongSection (TestHost& host)
 {
-    for (int attempt = 0; attempt < 1000; ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (5000) / 20; ++attempt)
     {
         SoundingNotes sounding;
         host.queuePosition (positionAtBeat (0.0, 120.0, kSampleRate));

@@ -8,6 +8,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/editor/support/XInput.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,11 @@ juce::StringArray sectionsOf (const juce::XmlElement& document)
     return sections;
 }
 
-// Idles the editor (and runs blocks) until the saved document satisfies the condition.
+// Idles the editor (and runs blocks) until the saved document satisfies the condition. Each
+// idle call pauses 10 ms.
 bool documentSatisfies (TestHost& host, const std::function<bool (const juce::XmlElement&)>& condition)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < velmoran::test::waitLimitMs (500) / 10; ++round)
     {
         if (const auto document = documentOf (host); document != nullptr && condition (*document))
             return true;
@@ -187,7 +189,7 @@ TEST_F (MoodGeneratorE2E, GenerateFiveReplacesTheSectionsAndThePlugInPlaysTheNew
 
     // The first instance plays them as soon as its compile thread has published them.
     auto after = playFromStart (host);
-    for (int attempt = 0; attempt < 100 && after != expected; ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (500) / 20 && after != expected; ++attempt)
     {
         host.idleEditor (2);
         after = playFromStart (host);

@@ -11,6 +11,7 @@
 #include "PluginStateText.h"
 
 #include "arrangement/SectionCompiler.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 
@@ -285,15 +286,18 @@ TEST_F (PlaybackE2ETest, OutputLayerParameterSwitchesChannelOneOnly)
     play();
     EXPECT_EQ (sounding.on (1), unionOf ({ &layers[0], &layers[1], &layers[2] }));
 
-    // Host parameter changes reach playback through the plug-in's message thread.
+    // Host parameter changes reach playback through the plug-in's message thread. Each attempt
+    // plays a block: few enough that the eight-bar chord never starts again, with pauses that
+    // take longer on a slower build or machine.
     host.queuePatchSet (std::string (kUri) + ":outputLayerMode", 3.0f); // Shimmer
+    constexpr int kAttempts = 300;
     bool switched = false;
-    for (int attempt = 0; attempt < 400 && ! switched; ++attempt)
+    for (int attempt = 0; attempt < kAttempts && ! switched; ++attempt)
     {
         for (const auto& e : play().midi)
             EXPECT_EQ ((e.bytes[0] & 0x0f) + 1, 1) << "only channel 1 changes";
         switched = sounding.on (1) == unionOf ({ &layers[2] });
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::milliseconds (velmoran::test::waitLimitMs (500) / kAttempts));
     }
     EXPECT_TRUE (switched);
     EXPECT_EQ (sounding.on (2), layers[0]);

@@ -6,6 +6,7 @@
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
 #include "tests/support/LongProgression.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -60,7 +61,7 @@ protected:
     std::unique_ptr<juce::XmlElement> documentWhen (const std::function<bool (const juce::XmlElement&)>& condition)
     {
         std::unique_ptr<juce::XmlElement> root;
-        for (int attempt = 0; attempt < 500; ++attempt)
+        for (int attempt = 0; attempt < velmoran::test::waitLimitMs (5000) / 10; ++attempt)
         {
             root = stateRootOf (save());
             auto* document = root != nullptr ? root->getChildByName ("PersistentState") : nullptr;
@@ -431,8 +432,8 @@ TEST_F (ProcessorE2ETest, ALongProgressionGivesWayToANewerDocumentAndToFreeingTh
     };
     const auto longProgression = velmoran::test::makeLongProgression();
     const auto longState = withProgression (longProgression);
-    const auto secondsSince = [] (std::chrono::steady_clock::time_point start)
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    const auto millisecondsSince = [] (std::chrono::steady_clock::time_point start)
+    { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(); };
 
     restore (longState);
     const auto restored = document();
@@ -446,12 +447,12 @@ TEST_F (ProcessorE2ETest, ALongProgressionGivesWayToANewerDocumentAndToFreeingTh
     auto start = std::chrono::steady_clock::now();
     restore (withProgression ("F# B E"));
     EXPECT_TRUE (waitUntilDocumentPlays (host, 48000.0, 512));
-    EXPECT_LT (secondsSince (start), 5.0);
+    EXPECT_LT (millisecondsSince (start), velmoran::test::scaledBoundMs (5000.0));
 
     restore (longState);
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     start = std::chrono::steady_clock::now();
     host.destroy();
-    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_LT (millisecondsSince (start), velmoran::test::scaledBoundMs (1000.0));
     EXPECT_FALSE (host.isInstantiated());
 }

@@ -200,7 +200,7 @@ bool JackServer::start (const std::string& logFolder, std::string& error)
     // Ready once a client can connect; until then libjack reports every failed attempt.
     jack_set_error_function ([] (const char*) {});
     jack_set_info_function ([] (const char*) {});
-    for (int attempt = 0; attempt < 200; ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (2500) / 50; ++attempt)
     {
         jack_status_t status{};
         if (auto* probe =
@@ -294,7 +294,7 @@ bool JackRig::connect (const std::string& source, const std::string& destination
         result = jack_connect (recorder, source.c_str(), destination.c_str());
         return result == 0 || result == EEXIST;
     };
-    if (!waitFor (connected, std::chrono::seconds (20)))
+    if (!waitFor (connected))
     {
         error = "cannot connect " + source + " to " + destination + " (" + std::to_string (result) + ")";
         return false;
@@ -480,7 +480,7 @@ std::vector<TimedMessage> playThroughTestHost (const std::string& stateText, con
                             [] (const auto& e) { return (e.bytes[0] & 0xf0) == 0x90 && (e.bytes[0] & 0x0f) < 4; });
     };
     bool ready = false;
-    for (int attempt = 0; attempt < 500 && !ready; ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (1250) / 10 && !ready; ++attempt)
     {
         host.queuePosition (positionAtBeat (0.0, tempo.bpm, kSampleRate));
         ready = generates (host.run (kPeriod));

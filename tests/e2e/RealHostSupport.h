@@ -4,6 +4,8 @@
 // the hosts as child processes, and JACK clients of ours that drive the transport like a real
 // timeline and record what the plug-in plays, cycle by cycle.
 
+#include "tests/support/TestTime.h"
+
 #include <jack/jack.h>
 #include <jack/transport.h>
 
@@ -132,7 +134,8 @@ public:
 
     /** Waits (checking every few milliseconds) until the condition holds or the timeout runs out. */
     template <typename Condition>
-    bool waitFor (Condition&& condition, std::chrono::milliseconds timeout = std::chrono::seconds (20)) const;
+    bool waitFor (Condition&& condition,
+                  std::chrono::milliseconds timeout = velmoran::test::waitLimit (std::chrono::seconds (5))) const;
 
     /** Waits until this many more cycles have run. */
     bool waitCycles (int count);

@@ -5,6 +5,7 @@
 
 #include "Lv2TestHost.h"
 #include "PluginStateText.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,7 +21,7 @@ using namespace velmoran::lv2host;
 namespace
 {
 constexpr const char* kUri = "urn:tarvik:velmoran";
-constexpr int kWaitRounds = 800; // 10 ms each
+const int kWaitRounds = velmoran::test::waitLimitMs (2000) / 10; // 10 ms each
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kBpm = 120.0;
@@ -171,7 +172,7 @@ TEST (SyncE2E, FollowerMirrorsALeaderWhoseStateTheHostRestores)
     // Both compile in the background; once they have, one timeline plays the same notes on both
     // (the leader's selected Verse, with its own chords).
     std::vector<std::string> played;
-    for (int attempt = 0; attempt < 100 && played.empty(); ++attempt)
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (1000) / 20 && played.empty(); ++attempt)
     {
         played = playTogether (leader, follower, 8.0);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));

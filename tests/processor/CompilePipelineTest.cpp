@@ -4,6 +4,7 @@
 
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/LongProgression.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ using namespace velmoran::test;
 
 namespace
 {
-constexpr int kWaitLimitMs = 20000; // a bound for a hung thread, not a performance figure
+// A bound for a hung thread, not a performance figure.
+const int kWaitLimitMs = waitLimitMs (5000);
 
 std::shared_ptr<const VelmoranProcessor::CompiledSectionBank> waitForBank (VelmoranProcessor& processor,
                                                                            juce::uint64 generation)
@@ -53,9 +55,9 @@ struct LogCapture : juce::Logger
     juce::StringArray lines;
 };
 
-double secondsSince (std::chrono::steady_clock::time_point start)
+double millisecondsSince (std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
 SectionMode::SectionChain chainOf (std::initializer_list<SectionMode::SectionData> sections)
@@ -202,7 +204,7 @@ TEST (CompilePipeline, ALongRestoredProgressionGivesWayToANewerDocumentAndToUnlo
     }
 
     ASSERT_NE (bank, nullptr);
-    EXPECT_LT (secondsSince (start), 5.0); // the long compile alone takes tens of seconds
+    EXPECT_LT (millisecondsSince (start), scaledBoundMs (5000.0)); // the long compile alone takes tens of seconds
     EXPECT_EQ (bank->editedSnapshot->section.progression, "Dm7 G7 Cmaj7");
 
     // Unloading during the long compile joins the thread at once.
@@ -212,7 +214,7 @@ TEST (CompilePipeline, ALongRestoredProgressionGivesWayToANewerDocumentAndToUnlo
 
     start = std::chrono::steady_clock::now();
     processor.reset();
-    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_LT (millisecondsSince (start), scaledBoundMs (1000.0));
     pumpMessages();
     EXPECT_FALSE (log.killedAThread());
 }

@@ -3,32 +3,38 @@
 
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/DamagedStateBlobs.h"
+#include "tests/support/Growth.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace velmoran::test;
 
 namespace
 {
-constexpr double kPromptMs = 3000.0;       // a bound for a hang or a quadratic parse, with sanitizers on
-constexpr int kCompileWaitLimitMs = 20000; // a bound for a hung compile thread
+// A restore of a damaged blob takes at most this many times as long as the restore of a good
+// document as large as the largest blob, timed in the same run: a hang or a quadratic read takes
+// hundreds of times as long, while a busy machine or a sanitizer build slows both alike.
+constexpr double kRestoreBoundFactor = 30.0;
 
 const juce::String kGoodProgression = "Am7:2 D9/F# G C";
 
-double restoreTimedMs (VelmoranProcessor& processor, const juce::MemoryBlock& blob)
+void restore (VelmoranProcessor& processor, const juce::MemoryBlock& blob)
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
-juce::MemoryBlock goodBlob()
+// The good document; `padding` bytes of plain text in its scale name make it that much longer.
+juce::MemoryBlock goodBlob (int padding = 0)
 {
     VelmoranProcessor source;
     {
         const juce::ScopedLock lock (source.stateLock);
         source.persistentState.progression = kGoodProgression;
         source.persistentState.sectionChain = makeChain ({"Intro", "Verse"});
+        source.persistentState.currentScaleName = juce::String::repeatedString ("x", padding);
         source.rebuildStateTreeLocked();
     }
     return saveState (source);
@@ -37,7 +43,7 @@ juce::MemoryBlock goodBlob()
 // True once the compile thread has published the document's progression with sounding notes.
 bool compilesItsNotes (VelmoranProcessor& processor, const juce::String& progression)
 {
-    for (int waited = 0; waited < kCompileWaitLimitMs; waited += 5)
+    for (int waited = 0; waited < waitLimitMs (5000); waited += 5)
     {
         const auto bank = processor.getCompiledBank();
         if (bank != nullptr && !processor.isCompilePending() && bank->editedSnapshot != nullptr &&
@@ -57,8 +63,7 @@ bool compilesItsNotes (VelmoranProcessor& processor, const juce::String& progres
 VelmoranProcessor::PersistentState restored (const std::string& xml)
 {
     VelmoranProcessor processor;
-    const auto blob = blobAroundBytes (xml);
-    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    restore (processor, blobAroundBytes (xml));
     return processor.copyPersistentState();
 }
 
@@ -68,20 +73,35 @@ const std::string kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 TEST (DamagedState, EveryDamagedBlobReturnsPromptlyAndAGoodDocumentPlaysAfterIt)
 {
     const auto good = goodBlob();
+    const auto rows = makeDamagedBlobs (good);
     VelmoranProcessor processor;
 
-    for (const auto& row : makeDamagedBlobs (good))
+    size_t largest = 0;
+    for (const auto& row : rows)
+        largest = std::max (largest, row.blob.getSize());
+
+    const auto large = goodBlob (static_cast<int> (largest));
+    const auto boundMs = kRestoreBoundFactor * bestTimeMs (3, [&] { restore (processor, large); });
+
+    std::pair<double, std::string> slowest;
+
+    for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        EXPECT_LT (restoreTimedMs (processor, row.blob), kPromptMs);
+        const auto elapsedMs = timeMs ([&] { restore (processor, row.blob); });
+        EXPECT_LT (elapsedMs, boundMs);
+        slowest = std::max (slowest, {elapsedMs, row.name});
 
         const auto state = processor.copyPersistentState();
         EXPECT_GE (state.baseOctave, 0);
         EXPECT_LE (state.baseOctave, 8);
 
-        restoreTimedMs (processor, good);
+        restore (processor, good);
         EXPECT_TRUE (compilesItsNotes (processor, kGoodProgression));
     }
+
+    RecordProperty ("restoreBoundMs", juce::String (boundMs, 1).toStdString());
+    RecordProperty ("slowestRestore", juce::String (slowest.first, 1).toStdString() + " ms, " + slowest.second);
 }
 
 TEST (DamagedState, TextThatIsNotUtf8IsADamagedBlob)
@@ -93,25 +113,41 @@ TEST (DamagedState, TextThatIsNotUtf8IsADamagedBlob)
 
 TEST (DamagedState, ReferencesRestoreWholeInTimeProportionalToTheirLength)
 {
-    constexpr int kReferences = 500000; // 3.5 MB: a parse that is quadratic in this takes minutes
-
-    juce::MemoryOutputStream expected;
-    std::string references;
-    for (int i = 0; i < kReferences; ++i)
+    struct Case
     {
-        expected << juce::String::charToString (0x2603);
-        references += "&#9731;";
+        const char* reference;
+        juce::juce_wchar character;
+    };
+
+    for (const auto& c : {Case{"&#9731;", 0x2603}, Case{"&amp;", '&'}})
+    {
+        SCOPED_TRACE (c.reference);
+        VelmoranProcessor processor;
+        int count = 0;
+
+        // The restore of that many bytes of references, ready to time.
+        const auto restoreOf = [&] (int bytes)
+        {
+            count = bytes / static_cast<int> (std::strlen (c.reference));
+            std::string references;
+            for (int i = 0; i < count; ++i)
+                references += c.reference;
+
+            const auto xml = kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\"" +
+                             references + "\"/></VelmoranState>";
+            return [&processor, blob = blobAroundBytes (xml)] { restore (processor, blob); };
+        };
+
+        // Up to 10 MB: a parse that is quadratic in this never ends.
+        const auto growth = tenfoldGrowth ({100'000, 1'000'000, 10'000'000}, 3, restoreOf);
+        ::testing::Test::RecordProperty (std::string ("growth ") + c.reference, growth.steps.toStdString());
+        EXPECT_TRUE (growth.withinBound) << growth.steps;
+
+        const auto state = processor.copyPersistentState();
+        EXPECT_EQ (state.progression, "C F");
+        EXPECT_TRUE (state.currentScaleName ==
+                     juce::String::repeatedString (juce::String::charToString (c.character), count));
     }
-
-    VelmoranProcessor processor;
-    const auto blob =
-        blobAroundBytes (kHeader + "<VelmoranState><PersistentState progression=\"C F\" currentScaleName=\"" +
-                         references + "\"/></VelmoranState>");
-    EXPECT_LT (restoreTimedMs (processor, blob), kPromptMs);
-
-    const auto state = processor.copyPersistentState();
-    EXPECT_EQ (state.progression, "C F");
-    EXPECT_TRUE (state.currentScaleName == expected.toUTF8());
 }
 
 TEST (DamagedState, NumbersBeyondAnIntAreClampedAsSectionValuesAre)

@@ -4,6 +4,7 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +72,10 @@ public:
 
     ~HostParameterStorage() override { processor.removeListener (this); }
 
+    /** timeoutMs is stretched by waitLimitMs() for the build and machine. */
     bool awaitReportHeld (int timeoutMs) const
     {
-        const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds (waitLimitMs (timeoutMs));
         while (!held.load() && Clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
@@ -191,7 +193,8 @@ TEST (Lifecycle, HostThreadCreatesAndDeletesInstancesWhileCallbacksAreDue)
             // deleted while the updates are still due.
             if (round % 2 == 0)
             {
-                for (int wait = 0; wait < 5000 && processor->copyPersistentState().bodyVoicing != 6; ++wait)
+                for (int wait = 0; wait < waitLimitMs (1250) && processor->copyPersistentState().bodyVoicing != 6;
+                     ++wait)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
                 if (processor->copyPersistentState().bodyVoicing == 6)
@@ -232,7 +235,7 @@ TEST (Lifecycle, StoppingOnTheHostThreadWaitsForAParameterUpdateUnderWayAndNoneR
         {
             setAsHost (*processor, "shimmerLegato", 0.0f);
 
-            if (storage.awaitReportHeld (20000))
+            if (storage.awaitReportHeld (5000))
             {
                 storage.stopStarting();
                 processor->stopMessageThreadUsers();

@@ -2,6 +2,7 @@
 // a step count that the audio thread reads without the state lock.
 
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,8 @@ TEST_F (SectionParameterTest, StepCountNeedsNoStateLock)
 
     // With another thread holding the state lock the step count is still answered.
     auto steps = std::async (std::launch::async, [&] { return section.getNumSteps(); });
-    const auto answered = steps.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const auto answered =
+        steps.wait_for (velmoran::test::waitLimit (std::chrono::seconds (3))) == std::future_status::ready;
 
     release.set_value();
     holder.join();

@@ -1,5 +1,7 @@
 #include "Lv2TestHost.h"
 
+#include "tests/support/TestTime.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -943,7 +945,8 @@ TransportPosition positionInMeter (double quarterNotes, double quarterNotesPerMi
 
 bool waitUntilDocumentPlays (TestHost& host, double sampleRate, uint32_t blockLength)
 {
-    for (int attempt = 0; attempt < 500; ++attempt)
+    // Each attempt pauses 10 ms; a slower build or machine gets more of them.
+    for (int attempt = 0; attempt < velmoran::test::waitLimitMs (1250) / 10; ++attempt)
     {
         host.queuePosition (positionAtBeat (0.0, 120.0, sampleRate));
         const auto probe = host.run (blockLength);

@@ -79,7 +79,16 @@ TEST (EditorConcurrency, RefreshesWhileTheHostPlaysAndTheCompileThreadPublishes)
     }
 
     ASSERT_TRUE (waitUntil ([&] { return !processor.isCompilePending(); }, 5000));
-    runMessagesFor (100);
+
+    // Until each thread has had its turns and the refresh has taken what they did: a slow build
+    // or a busy machine gets through less in the same time.
+    waitUntil (
+        [&]
+        {
+            return blocks.load() > 50 && saves.load() > 8 && notesOn.load() > 0 && editor.pianoRoll.hostPlaying &&
+                   !editor.pianoRoll.chords.empty() && editor.sectionRow.sections.size() == 8u;
+        },
+        2000);
     stop = true;
     audio.join();
     host.join();

@@ -9,6 +9,7 @@
 #include "tests/editor/shell/EditorTestSupport.h"
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -151,18 +152,21 @@ TEST_F (EditorRefresh, AnAiClientChangeThroughTheBridgeFilesIsShownAndHeldForTwo
     ASSERT_TRUE ((bool)changed["ok"]) << juce::JSON::toString (changed);
     ASSERT_NE (editor().statusLabel.getText(), "Status: Updated by Tarvik MCP") << "nothing moves before the tick";
 
+    const auto shownAt = juce::Time::getMillisecondCounter();
     tick();
     EXPECT_EQ (editor().statusLabel.getText(), "Status: Updated by Tarvik MCP");
     EXPECT_EQ (statusColour (editor()), kExternal);
+    EXPECT_GE (editor().statusHoldUntilMs, shownAt + 2000);
     EXPECT_EQ (sectionNames (editor().sectionRow.sections), juce::StringArray ({"A", "B", "Outro"}));
     EXPECT_EQ (editor().progressionTextEditor.getText(), processor().getProgression());
     EXPECT_TRUE (processor().getProgression().startsWith ("Dm7")) << processor().getProgression();
 
-    // The recompile finishing within the hold does not replace the message.
+    // The recompile finishing within the hold does not replace the message. A busy machine may
+    // take longer than the hold to compile, so the hold is stretched until the compile is done.
+    editor().statusHoldUntilMs = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs (5000));
     ASSERT_TRUE (waitForCompile());
     tick();
     EXPECT_EQ (editor().statusLabel.getText(), "Status: Updated by Tarvik MCP");
-    EXPECT_GE (editor().statusHoldUntilMs, juce::Time::getMillisecondCounter() + 1500);
 
     // Once the hold has passed, the refresh writes its own status again.
     editor().statusHoldUntilMs = juce::Time::getMillisecondCounter();

@@ -43,7 +43,9 @@ TEST_P (EditorUpdateNotice, ShownForANewerVersionOnly)
     ASSERT_TRUE (waitUntil ([&] { return server.requestCount() > 0; }, 10000));
     const auto& checker = processor.getUpdateChecker();
     ASSERT_TRUE (waitUntil ([&] { return checker.getStatus() != tarvik::UpdateChecker::Status::checking; }, 10000));
-    runMessagesFor (50);
+    // The message is posted after the status is set: a newer version shows on the help button
+    // once it comes, any other outcome leaves the button as it is.
+    waitUntil ([&] { return editor.helpButton.getButtonText() == "!"; }, c.updateShown ? 2000 : 50);
     EXPECT_EQ (editor.helpButton.getButtonText(), c.updateShown ? "!" : "?");
     EXPECT_EQ (editor.helpComponent.content.latestVersion, c.updateShown ? "9.0" : "");
 

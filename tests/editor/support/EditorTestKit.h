@@ -5,7 +5,8 @@
 
     Message loop (MessageLoop.h), the test's main thread being the message thread:
         pumpMessages()                      deliver what is waiting
-        waitUntil (condition, timeoutMs)    dispatch (timers, X events) until it holds; bool
+        waitUntil (condition, timeoutMs)    dispatch (timers, X events) until it holds; bool. The
+                                            limit is stretched for slow builds (TestTime.h)
         runMessagesFor (ms)
 
     Windows (TestWindow.h, XErrors.h):

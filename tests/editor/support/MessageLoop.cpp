@@ -1,5 +1,7 @@
 #include "tests/editor/support/MessageLoop.h"
 
+#include "tests/support/TestTime.h"
+
 namespace juce
 {
 // The framework's own dispatch step (Linux); the tests' main thread is the message thread.
@@ -8,17 +10,11 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace velmoran::test
 {
-void pumpMessages()
+namespace
 {
-    // Bounded, so that a message that keeps posting itself cannot hang a test.
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+bool dispatchUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
 
     for (;;)
     {
@@ -33,9 +29,23 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::Thread::sleep (2);
     }
 }
+} // namespace
+
+void pumpMessages()
+{
+    // Bounded, so that a message that keeps posting itself cannot hang a test.
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    return dispatchUntil (condition, waitLimitMs (timeoutMs));
+}
 
 void runMessagesFor (int milliseconds)
 {
-    waitUntil ([] { return false; }, milliseconds);
+    dispatchUntil ([] { return false; }, milliseconds);
 }
 } // namespace velmoran::test

@@ -60,7 +60,7 @@ void setButton (unsigned int button, bool down, const Settle& settle = {})
     deliver (settle);
 }
 
-void setKey (KeySym symbol, bool down)
+void setKey (KeySym symbol, bool down, const Settle& settle = {})
 {
     auto* display = kitDisplay();
     if (display == nullptr)
@@ -69,7 +69,15 @@ void setKey (KeySym symbol, bool down)
     if (const auto code = XKeysymToKeycode (display, symbol); code != 0)
         XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
 
-    deliver();
+    deliver (settle);
+}
+
+// The release follows the press before anything is dispatched: a test held up between them for
+// longer than the server's auto-repeat delay (a busy machine) would type the key again.
+void tapKey (KeySym symbol)
+{
+    setKey (symbol, true, [] {});
+    setKey (symbol, false);
 }
 
 juce::Array<KeySym> modifierSymbols (juce::ModifierKeys modifiers)
@@ -275,8 +283,7 @@ void pressKey (const juce::KeyPress& key)
     jassert (symbol != NoSymbol);
 
     HeldModifiers held (key.getModifiers());
-    setKey (symbol, true);
-    setKey (symbol, false);
+    tapKey (symbol);
 }
 
 bool typeText (const juce::String& text)
@@ -295,8 +302,7 @@ bool typeText (const juce::String& text)
     for (const auto& [symbol, shifted] : keys)
     {
         HeldModifiers held (shifted ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys());
-        setKey (symbol, true);
-        setKey (symbol, false);
+        tapKey (symbol);
     }
 
     return true;

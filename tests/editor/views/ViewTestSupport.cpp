@@ -1,5 +1,7 @@
 #include "tests/editor/views/ViewTestSupport.h"
 
+#include "tests/support/TestTime.h"
+
 #include <cstring>
 
 namespace velmoran::test
@@ -19,9 +21,8 @@ bool compileEditedSection (VelmoranProcessor& processor, const SectionMode::Sect
 {
     processor.applySection (section);
 
-    constexpr int kWaitLimitMs = 20000; // a bound for a hung compile thread, not a performance figure
-
-    for (auto waited = 0; waited < kWaitLimitMs; waited += 5)
+    // A bound for a hung compile thread, not a performance figure.
+    for (auto waited = 0; waited < waitLimitMs (5000); waited += 5)
     {
         const auto bank = processor.getCompiledBank();
 

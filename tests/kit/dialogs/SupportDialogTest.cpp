@@ -5,6 +5,7 @@
 #include "kit/dialogs/SupportDialog.h"
 #include "tests/editor/support/EditorTestKit.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -272,8 +273,9 @@ TEST (SupportDialog, CancelAbortsASendAndTheDialogIsUsableAgainAtOnce)
     EXPECT_FALSE (f.dialog->isVisible());
     EXPECT_EQ (f.dismissed, 1);
 
-    // The next request goes out straight away, although the first one was never answered.
-    server.setResponse ({ 200, R"({"ok": true})" });
+    // The next request goes out straight away, although the first one was never answered. Its
+    // answer comes after a while, so that a busy machine does not skip the sending state.
+    server.setResponse ({ 200, R"({"ok": true})", static_cast<int> (scaledBoundMs (1000.0)) });
     f.dialog->open ("user@example.com");
     f.typeDescription ("Nothing happens on play.");
     click (f.sendButton());
@@ -306,7 +308,7 @@ TEST (SupportDialog, ClosingDuringASendNeverWaits)
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     f.dialog.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, velmoran::test::scaledBoundMs (1000.0));
 
     EXPECT_TRUE (waitUntil ([&] { return server.abandonedConnectionCount() == 1; }, kWaitMs));
     EXPECT_EQ (f.dismissed, 0);

@@ -4,6 +4,7 @@
 #include "kit/export/FolderListing.h"
 #include "tests/kit/export/FilePrinting.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ struct ListingFixture : testing::Test
     std::vector<size_t> waitUntilRead()
     {
         std::vector<size_t> sizes;
-        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        const auto giveUp =
+            juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (velmoran::test::waitLimitMs (15000));
 
         while (listing.isStillLoading() && juce::Time::getMillisecondCounter() < giveUp)
         {

@@ -10,6 +10,8 @@
 // Answer lines: "<target> -> <property or None> <type> <format> <data>", where ATOM data are
 // names joined by ",", INTEGER data numbers and 8-bit data C-escaped text.
 
+#include "tests/support/TestTime.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -139,10 +141,11 @@ bool setUp()
     return true;
 }
 
-// Waits for an event of the kind (seconds at most); null on timeout.
-Owned<xcb_generic_event_t> waitFor (uint8_t kind, double seconds = 3.0)
+// Waits for an event of the kind; null on timeout. The seconds are the limit on a quiet machine,
+// stretched by waitLimit() for the build and machine.
+Owned<xcb_generic_event_t> waitFor (uint8_t kind, int seconds = 1)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    const auto end = std::chrono::steady_clock::now() + velmoran::test::waitLimit (std::chrono::seconds (seconds));
 
     while (std::chrono::steady_clock::now() < end)
     {
@@ -260,7 +263,7 @@ int dropTarget (int x, int y, int width, int height)
 
     for (;;)
     {
-        const auto event = waitFor (XCB_CLIENT_MESSAGE, 20.0);
+        const auto event = waitFor (XCB_CLIENT_MESSAGE, 5);
 
         if (event == nullptr)
         {
@@ -282,7 +285,7 @@ int dropTarget (int x, int y, int width, int height)
             xcb_convert_selection (connection, target, selection, uriList, received, message->data.data32[2]);
             xcb_flush (connection);
             // The source answers from its message loop, which a loaded machine may keep busy.
-            const auto answer = waitFor (XCB_SELECTION_NOTIFY, 15.0);
+            const auto answer = waitFor (XCB_SELECTION_NOTIFY, 4);
             std::printf ("dropped %s\n", answer != nullptr ? describeProperty (target, received).c_str() : "nothing");
             reply (source, finished, 1, copy);
 

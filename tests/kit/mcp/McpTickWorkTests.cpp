@@ -5,6 +5,7 @@
 #include "McpTestSupport.h"
 
 #include "kit/mcp/McpJson.h"
+#include "tests/support/TestTime.h"
 
 #include <functional>
 
@@ -242,7 +243,7 @@ TEST_F (BridgeTickWork, ATickGivesWayToAThreadBeingStoppedAfterTheRequestUnderWa
     owner.whileValidating = [&thread] { thread.signalThreadShouldExit(); };
     thread.work = [this] { tick(); };
     thread.startThread();
-    ASSERT_TRUE (thread.waitForThreadToExit (10000));
+    ASSERT_TRUE (thread.waitForThreadToExit (waitLimitMs (2500)));
 
     EXPECT_EQ (answeredIds(), "v00");
     EXPECT_EQ (requestsFolder().getNumberOfChildFiles (juce::File::findFiles), 4);

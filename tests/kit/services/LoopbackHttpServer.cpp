@@ -1,5 +1,7 @@
 #include "tests/kit/services/LoopbackHttpServer.h"
 
+#include "tests/support/TestTime.h"
+
 #include <sys/socket.h>
 
 #include <thread>
@@ -88,7 +90,7 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 
 bool LoopbackHttpServer::waitForRequests (int count, int timeoutMs) const
 {
-    for (auto waited = 0; waited < timeoutMs; waited += 10)
+    for (auto waited = 0; waited < waitLimitMs (timeoutMs); waited += 10)
     {
         if (requestCount() >= count)
             return true;
@@ -106,8 +108,9 @@ LoopbackHttpServer::Request LoopbackHttpServer::readRequest (juce::StreamingSock
     auto headerEnd = -1;
     auto contentLength = 0;
 
-    // Headers first, then as much body as Content-Length announces.
-    while (client.waitUntilReady (true, 1000) == 1)
+    // Headers first, then as much body as Content-Length announces. A client sends its request at
+    // once; the limit only ends the wait for one that stalls.
+    while (client.waitUntilReady (true, waitLimitMs (1000)) == 1)
     {
         const auto read = client.read (buffer, sizeof (buffer), false);
         if (read <= 0)

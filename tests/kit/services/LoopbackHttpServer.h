@@ -69,7 +69,8 @@ public:
     /** Bytes of endless answers sent so far. */
     juce::int64 streamedByteCount() const { return streamed.load(); }
 
-    /** Polls until requestCount() reaches count, for at most timeoutMs; true when it did. */
+    /** Polls until requestCount() reaches count, for at most timeoutMs (stretched by
+        waitLimitMs() for the build and machine); true when it did. */
     bool waitForRequests (int count, int timeoutMs = 10000) const;
 
 private:

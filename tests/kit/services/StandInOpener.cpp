@@ -1,6 +1,7 @@
 #include "tests/kit/services/StandInOpener.h"
 
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestTime.h"
 
 #include <cstdlib>
 #include <thread>
@@ -28,7 +29,7 @@ StandInOpener::~StandInOpener()
 
 juce::StringArray StandInOpener::waitForLines (int lines) const
 {
-    for (int i = 0; i < 1000 && readLines().size() < lines; ++i)
+    for (int i = 0; i < waitLimitMs (2500) / 10 && readLines().size() < lines; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     return readLines();

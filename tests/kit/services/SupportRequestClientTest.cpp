@@ -5,9 +5,11 @@
 #include "kit/services/SupportRequestClient.h"
 #include "tests/editor/support/MessageLoop.h"
 #include "tests/kit/services/LoopbackHttpServer.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using tarvik::SupportRequest;
@@ -68,6 +70,16 @@ juce::StringArray keysOf (const juce::var& object)
 int threadCount()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+// The ids of those threads.
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+
+    return ids;
 }
 } // namespace
 
@@ -258,9 +270,21 @@ TEST (SupportRequestClient, LettingGoOfAnUnansweredRequestNeverWaitsAndItsWorker
     client.emplace (SupportRequestClient::Config{ server.url (kPath), 60000 });
 
     // A first request brings up whatever the network layer starts once per process.
+    const auto idsBeforeWarmUp = threadIds();
     ASSERT_TRUE (client->send (exampleRequest(), warmUp.callback()));
+    auto warmUpWorker = threadIds();
+    for (const auto& id : idsBeforeWarmUp)
+        warmUpWorker.removeString (id);
     ASSERT_TRUE (warmUp.waitForOne());
-    velmoran::test::runMessagesFor (100); // its worker returns right after handing over the answer
+
+    // Its worker returns right after handing over the answer.
+    const auto warmUpWorkerGone = [&]
+    {
+        const auto ids = threadIds();
+        return std::none_of (warmUpWorker.begin(), warmUpWorker.end(),
+                             [&] (const auto& id) { return ids.contains (id); });
+    };
+    ASSERT_TRUE (waitUntil (warmUpWorkerGone, 1000));
     const auto threadsBefore = threadCount();
 
     server.setResponse ({ 200, "{}", 0, true });
@@ -272,7 +296,7 @@ TEST (SupportRequestClient, LettingGoOfAnUnansweredRequestNeverWaitsAndItsWorker
     const auto started = juce::Time::getMillisecondCounterHiRes();
     client.reset();
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
-    EXPECT_LT (elapsedMs, 1000.0);
+    EXPECT_LT (elapsedMs, velmoran::test::scaledBoundMs (1000.0));
 
     // The connection is closed and the worker thread leaves by itself; nothing stopped it
     // by force, since nothing has waited on it at all.

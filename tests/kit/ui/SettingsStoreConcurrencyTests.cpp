@@ -4,6 +4,7 @@
 #include "kit/ui/SettingsStore.h"
 #include "tests/kit/ui/SettingsWriterRounds.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST (SettingsStoreConcurrency, WritersInSeveralProcessesAndThreadsLoseNothing)
     for (auto& helper : helpers)
     {
         const auto output = helper->readAllProcessOutput();
-        EXPECT_TRUE (helper->waitForProcessToFinish (30000));
+        EXPECT_TRUE (helper->waitForProcessToFinish (velmoran::test::waitLimitMs (7500)));
         EXPECT_EQ (helper->getExitCode(), 0u) << output;
     }
 

@@ -3,6 +3,7 @@
 // Waits for the start-signal file, runs the writers and exits 0 when every update was saved.
 
 #include "tests/kit/ui/SettingsWriterRounds.h"
+#include "tests/support/TestTime.h"
 
 #include <cstdio>
 
@@ -23,7 +24,8 @@ int main (int argc, char** argv)
     const auto startSignal = juce::File (juce::String (juce::CharPointer_UTF8 (argv[6])));
 
     // Start together with the other writers, so that their updates really overlap.
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    const auto giveUpAt =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (velmoran::test::waitLimitMs (7500));
 
     while (!startSignal.existsAsFile())
     {

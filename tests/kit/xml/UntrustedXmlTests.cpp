@@ -1,4 +1,5 @@
 #include "kit/xml/UntrustedXml.h"
+#include "tests/support/Growth.h"
 
 #include <gtest/gtest.h>
 
@@ -201,16 +202,21 @@ TEST (UntrustedXml, TenMegabytesOfReferencesReadInTimeProportionalToTheirLength)
     for (const auto& piece : {std::string ("&#9731;"), std::string ("&amp;"), std::string ("a&lt;")})
     {
         SCOPED_TRACE (piece);
-        const auto count = 10'000'000 / static_cast<int> (piece.size());
-        const auto text = "<a v=\"" + repeated (piece, count) + "\"/>";
+        std::unique_ptr<juce::XmlElement> parsed;
+        int count = 0;
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto parsed = parse (text);
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        // The parse of that many bytes of references, ready to time.
+        const auto parseOf = [&] (int bytes)
+        {
+            count = bytes / static_cast<int> (piece.size());
+            return [&parsed, text = "<a v=\"" + repeated (piece, count) + "\"/>"] { parsed = parse (text); };
+        };
 
+        const auto growth = velmoran::test::tenfoldGrowth ({100'000, 1'000'000, 10'000'000}, 3, parseOf);
+        ::testing::Test::RecordProperty ("growth " + piece, growth.steps.toStdString());
+        EXPECT_TRUE (growth.withinBound) << growth.steps;
         ASSERT_NE (parsed, nullptr);
         EXPECT_EQ (parsed->getStringAttribute ("v").length(), piece == "a&lt;" ? 2 * count : count);
-        EXPECT_LT (elapsedMs, 3000.0); // a bound against the quadratic parse, which never ends
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/processor/InstanceSyncTestSupport.h"
 #include "tests/processor/JsonTestSupport.h"
 #include "tests/processor/sync/SyncHelperInstance.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,10 @@ TEST_F (InstanceSyncProcessTest, WritersGiveUpAfterEightyMillisecondsWhileAnothe
         ~RemoveLockFile() { lockFileFor (name).deleteFile(); }
     } const removeLockFile { lockName };
 
+    // Held until well after this process has made its attempt, however busy the machine.
+    const auto holdMs = juce::String (waitLimitMs (150));
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { VELMORAN_SYNC_HELPER, "hold-lock", lockName, "600" },
+    ASSERT_TRUE (holder.start (juce::StringArray { VELMORAN_SYNC_HELPER, "hold-lock", lockName, holdMs },
                                juce::ChildProcess::wantStdOut));
     char buffer[16] = {};
     ASSERT_GT (holder.readProcessOutput (buffer, 6), 0);
@@ -150,10 +153,10 @@ TEST_F (InstanceSyncProcessTest, WritersGiveUpAfterEightyMillisecondsWhileAnothe
     EXPECT_FALSE (coordinator.becomeLeader (true));
     const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_GE (waited, 75.0);
-    EXPECT_LT (waited, 1000.0);
+    EXPECT_LT (waited, scaledBoundMs (1000.0));
     EXPECT_FALSE (leaderFile.existsAsFile());
 
-    EXPECT_TRUE (holder.waitForProcessToFinish (5000));
+    EXPECT_TRUE (holder.waitForProcessToFinish (waitLimitMs (5000)));
     EXPECT_TRUE (coordinator.becomeLeader (false));
     EXPECT_TRUE (leaderFile.existsAsFile());
 }

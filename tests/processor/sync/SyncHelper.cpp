@@ -8,9 +8,11 @@
 //       Runs one VelmoranProcessor with XDG_CONFIG_HOME pointing at the configuration folder.
 //       It carries out the commands that the test writes to <control>/command.json and reports
 //       its document in <control>/status.json after each command and whenever it changes.
-//       It exits on "quit", when its parent goes away, or after two minutes.
+//       It exits on "quit", when its parent goes away, or after two minutes (longer in slower
+//       builds).
 
 #include "processor/VelmoranProcessor.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,7 +24,7 @@
 namespace
 {
 constexpr int kPollIntervalMs = 20;
-constexpr int kLifetimeMs = 120000;
+const auto kLifetimeMs = static_cast<juce::uint32> (velmoran::test::waitLimitMs (30000)); // a helper the test forgot ends by itself
 
 void writeWhole (const juce::File& file, const juce::String& text)
 {

@@ -5,6 +5,7 @@
 
 #include "processor/InstanceSyncMode.h"
 #include "tests/processor/InstanceSyncTestSupport.h"
+#include "tests/support/TestTime.h"
 
 #include <functional>
 
@@ -63,7 +64,7 @@ public:
     {
         post (makeObject ({ { "action", "quit" } }));
         return waitUntil ([this] { return control.getChildFile ("exited").existsAsFile(); }, kStepTimeoutMs)
-               && process.waitForProcessToFinish (5000);
+               && process.waitForProcessToFinish (waitLimitMs (1250));
     }
 
     /** Waits until the helper's reported state satisfies the condition. */
