@@ -187,8 +187,12 @@ void McpPluginBridge::close()
     // go one directory entry at a time, never through a link, without looking at each.
     if (instanceDirectory.getParentDirectory() == instancesDirectory && instanceDirectory.getFileName() == instanceId)
     {
+        // A client may drop a request in while the folder is being emptied, which leaves the
+        // directory not empty: a few more passes take what came late.
+        const auto path = instanceDirectory.getFullPathName().toStdString();
         std::error_code ignored;
-        std::filesystem::remove_all (instanceDirectory.getFullPathName().toStdString(), ignored);
+        for (int pass = 0; pass < 5 && std::filesystem::exists (path, ignored); ++pass)
+            std::filesystem::remove_all (path, ignored);
     }
 }
 
