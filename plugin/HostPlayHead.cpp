@@ -44,12 +44,12 @@ std::optional<double> positiveNumberOf (const LV2_Atom* atom, const TimeUrids& u
     return value.has_value() && *value > 0.0 ? value : std::nullopt;
 }
 
-// Qtractor swaps time:beat and time:barBeat. Under the time spec a bar beat lies in the bar
+// Qtractor swaps time:beat and time:barBeat. In LV2's time vocabulary a bar beat lies in the bar
 // (0 <= barBeat < beatsPerBar) and the running beat counts it and every earlier bar's beats:
 // equal to it in bar 0, more than it from bar 1 on. Qtractor's bar beat is the whole number of
 // beats before the bar (at least one a bar) and its beat lies in the bar from 1. A position
-// that breaks the spec and fits Qtractor's reading is read Qtractor's way; one that fits both
-// is read the spec's way unless the host has already sent one only Qtractor's reading explains.
+// that breaks LV2's meaning and fits Qtractor's reading is read Qtractor's way; one that fits
+// both is read LV2's way unless the host has already sent one only Qtractor's reading explains.
 // The tolerance covers hosts that round the bar beat to single precision.
 constexpr double kBeatTolerance = 1.0e-3;
 
@@ -57,7 +57,7 @@ struct BeatCount
 {
     double bar, barBeat, beat, beatsPerBar;
 
-    bool followsSpec() const noexcept
+    bool followsLv2() const noexcept
     {
         if (bar < 0.0)
             return true; // a count-in: nothing to check against
@@ -162,7 +162,7 @@ readTimePosition (const LV2_Atom& atom, const TimeUrids& urids, double sampleRat
     if (beats.has_value() && beatInBar.has_value() && bars.has_value() && perBar.has_value())
     {
         const BeatCount count{*bars, *beatInBar, *beats, *perBar};
-        if (count.fitsSwapped() && !count.followsSpec())
+        if (count.fitsSwapped() && !count.followsLv2())
             hostBeatFields = BeatFields::swapped;
 
         const auto swapped = hostBeatFields == BeatFields::swapped && count.fitsSwapped();

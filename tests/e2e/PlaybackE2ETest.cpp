@@ -404,7 +404,7 @@ TEST_F (PlaybackE2ETest, QtractorsOnceABeatPositionsPlayTheDemoChordsOnTheirBars
         return heard;
     };
 
-    // The test host's position (all three fields, as the time spec means them) in every block.
+    // The test host's position (all three fields, as LV2's time vocabulary means them) in every block.
     const auto expected = play ([] (int block) { return std::optional (positionAt (block * kBlockBeats)); });
 
     // Qtractor's: whole numbers, sent only when they change, so in the first block of every

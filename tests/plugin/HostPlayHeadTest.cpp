@@ -115,10 +115,10 @@ const PositionCase kCases[]{
     {"stopped", {0.0f, 228000, 2, 1.5f, {}, 4.0f, 4, 120.0f}, false, 9.5, 120.0},
     {"no speed counts as stopped", {{}, 228000, 2, 1.5f, {}, 4.0f, 4, 120.0f}, false, 9.5, 120.0},
     {"nothing but the speed", {1.0f, {}, {}, {}, {}, {}, {}, {}}, true, std::nullopt, std::nullopt},
-    // A spec host after a change from 3/4 to 4/4 at bar 1: time:beat is no longer bar times
+    // An LV2-conforming host after a change from 3/4 to 4/4 at bar 1: time:beat is no longer bar times
     // beats per bar plus bar beat, and a position may fit Qtractor's reading as well.
     {"3/4 then 4/4: bar 2 beat 1.5", {1.0f, 204000, 2, 1.5f, 8.5, 4.0f, 4, 120.0f}, true, 8.5, 120.0},
-    {"3/4: bar 0 beat 2, the spec's reading wins", {1.0f, 48000, 0, 2.0f, 2.0, 3.0f, 4, 120.0f}, true, 2.0, 120.0},
+    {"3/4: bar 0 beat 2, LV2's reading wins", {1.0f, 48000, 0, 2.0f, 2.0, 3.0f, 4, 120.0f}, true, 2.0, 120.0},
     // Qtractor sends whole beats, time:barBeat counting the beats before the bar and time:beat
     // the beat within the bar from 1.
     {"Qtractor, bar 0 beat 1", {1.0f, 0, 0, 0.0f, 1.0, 4.0f, 4, 120.0f}, true, 0.0, 120.0},
@@ -209,10 +209,10 @@ TEST (HostPlayHead, OnceAHostHasSwappedTheBeatFieldsItsPositionsThatFitEitherWay
         std::array<std::array<float, 3>, 8> beats;
     };
     const Host hosts[]{
-        // Bar 1, bar beat 3, beat 4 fits the spec too, as beat 4 after a bar 0 of one beat.
+        // Bar 1, bar beat 3, beat 4 fits LV2's meaning too, as beat 4 after a bar 0 of one beat.
         {"Qtractor", {{{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {1, 3, 1}, {1, 3, 2}, {1, 3, 3}, {1, 3, 4}, {2, 7, 1}}}},
         // Bar 0, bar beat 2, beat 2 would be beat 3 read Qtractor's way.
-        {"a spec host", {{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 3, 6}, {2, 0, 7}}}},
+        {"an LV2-conforming host", {{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 3, 6}, {2, 0, 7}}}},
     };
 
     UridMap map;
