@@ -212,7 +212,7 @@ TEST (HostPlayHead, OnceAHostHasSwappedTheBeatFieldsItsPositionsThatFitEitherWay
         // Bar 1, bar beat 3, beat 4 fits LV2's meaning too, as beat 4 after a bar 0 of one beat.
         {"Qtractor", {{{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {1, 3, 1}, {1, 3, 2}, {1, 3, 3}, {1, 3, 4}, {2, 7, 1}}}},
         // Bar 0, bar beat 2, beat 2 would be beat 3 read Qtractor's way.
-        {"an LV2-conforming host", {{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 3, 6}, {2, 0, 7}}}},
+        {"a conforming host", {{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 3, 6}, {2, 0, 7}}}},
     };
 
     UridMap map;
