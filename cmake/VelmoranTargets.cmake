@@ -66,6 +66,18 @@ function(velmoran_add_area_library target)
     velmoran_precompiled_headers(${target} library)
 endfunction()
 
+# A static library of sources that several test or benchmark executables share, compiled once
+# for all of them rather than once in each.
+function(velmoran_add_support_library target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC velmoran_juce ${ARG_LIBS})
+    set_target_properties(${target} PROPERTIES VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
+    velmoran_apply_warnings(${target})
+    velmoran_precompiled_headers(${target} library)
+endfunction()
+
 # The CTest properties of a test executable's tests: its labels, and a resource lock for tests
 # that take a machine-wide lock (CTest then never runs two of them at once).
 function(velmoran_test_properties out)
