@@ -50,14 +50,14 @@ function(velmoran_precompiled_headers target kind)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
 endfunction()
 
-# One static library per source folder: every .cpp of the folder, the repository root as the
-# include root, the JUCE library and the areas named after DEPENDS.
-function(velmoran_add_area_library target)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-    add_library(${target} STATIC ${sources})
+# A static library of the given sources, with the repository root as the include root, the
+# JUCE library and LIBS. Test and benchmark helpers that several executables share are built
+# this way too, so they compile once for all of them rather than once in each.
+function(velmoran_add_support_library target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target} PUBLIC velmoran_juce ${ARG_DEPENDS})
+    target_link_libraries(${target} PUBLIC velmoran_juce ${ARG_LIBS})
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON
@@ -66,16 +66,12 @@ function(velmoran_add_area_library target)
     velmoran_precompiled_headers(${target} library)
 endfunction()
 
-# A static library of sources that several test or benchmark executables share, compiled once
-# for all of them rather than once in each.
-function(velmoran_add_support_library target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${target} STATIC ${ARG_SOURCES})
-    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target} PUBLIC velmoran_juce ${ARG_LIBS})
-    set_target_properties(${target} PROPERTIES VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
-    velmoran_apply_warnings(${target})
-    velmoran_precompiled_headers(${target} library)
+# One static library per source folder: every .cpp of the folder and the areas named after
+# DEPENDS.
+function(velmoran_add_area_library target)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    velmoran_add_support_library(${target} SOURCES ${sources} LIBS ${ARG_DEPENDS})
 endfunction()
 
 # The CTest properties of a test executable's tests: its labels, and a resource lock for tests
