@@ -137,7 +137,7 @@ bool encodedSurrogateAt (const char* text, size_t numBytes, size_t i, juce::uint
     const auto byte = [text, i] (size_t k)
     { return static_cast<juce::uint32> (static_cast<unsigned char> (text[i + k])); };
 
-    if (numBytes - i < 3 || byte (0) != 0xed || byte (1) < 0xa0)
+    if (i + 3 > numBytes || byte (0) != 0xed || byte (1) < 0xa0)
         return false;
 
     unit = 0xd000 | ((byte (1) & 0x3fu) << 6) | (byte (2) & 0x3fu);
@@ -147,7 +147,7 @@ bool encodedSurrogateAt (const char* text, size_t numBytes, size_t i, juce::uint
 // A "\uXXXX" escape at text[i]: gives the unit, or false.
 bool escapedUnitAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
 {
-    if (numBytes - i < 6 || text[i] != '\\' || text[i + 1] != 'u')
+    if (i + 6 > numBytes || text[i] != '\\' || text[i + 1] != 'u')
         return false;
 
     unit = 0;
@@ -168,13 +168,17 @@ bool escapedUnitAt (const char* text, size_t numBytes, size_t i, juce::uint32& u
 // A UTF-16 surrogate at text[i], which starts a character or an escape: written as a "\uXXXX"
 // escape, or encoded as if it were a character (earlier builds wrote names held as surrogates
 // that way into project files), with or without a backslash before it. Gives its length in
-// bytes and the unit, or 0 when there is none.
+// bytes and the unit, or 0 when there is none, as at the end of the text, where a high
+// surrogate looks for the low one that would pair with it.
 //
 // A backslash before a character that names no escape is not refused: the framework's parser
 // reads it as that character alone, for any character. So before an encoded surrogate it leaves
 // the surrogate, which pairs or reads as U+FFFD like any other.
 size_t surrogateAt (const char* text, size_t numBytes, size_t i, juce::uint32& unit)
 {
+    if (i >= numBytes)
+        return 0;
+
     if (encodedSurrogateAt (text, numBytes, i, unit))
         return 3;
 

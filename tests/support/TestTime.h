@@ -3,17 +3,44 @@
 // How long the tests wait, scaled to the build and the machine. A wait ends as soon as what it
 // waits for happens, so a generous limit costs nothing when things work: it only bounds how long
 // a hang takes to fail. Sanitizer builds run several times slower than an optimised one, and a
-// small or busy machine slower still; there VELMORAN_TEST_TIME_SCALE (a number, e.g. 3)
-// multiplies every limit. Figures belong in the benchmarks: no test bounds how fast work is done.
+// small or busy machine slower still; there VELMORAN_TEST_TIME_SCALE (a number, e.g. 3, at most
+// 20) multiplies every limit. Figures belong in the benchmarks: no test bounds how fast work is
+// done.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace velmoran::test
 {
+// Past this a scaled limit stops meaning anything: every wait becomes a hang, and beyond about
+// a thousand times the limits no longer fit their counters.
+inline constexpr double kMaximumTimeScale = 20.0;
+
+/** The factor a VELMORAN_TEST_TIME_SCALE text asks for: 1 when it is unset or empty, otherwise
+    the number clamped to 1 ... kMaximumTimeScale; nothing when the text is not a finite number
+    above zero. */
+inline std::optional<double> timeScaleFrom (const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return 1.0;
+
+    char* end = nullptr;
+    const auto value = std::strtod (text, &end);
+
+    if (end == text || *end != '\0' || !std::isfinite (value) || value <= 0.0)
+        return std::nullopt;
+
+    return std::clamp (value, 1.0, kMaximumTimeScale);
+}
+
 /** How many times slower than an optimised build on a quiet machine this build is taken to run:
-    3 with AddressSanitizer, 10 with ThreadSanitizer, 2 without optimisation, times
-    VELMORAN_TEST_TIME_SCALE when that is set to a number of at least 1. */
+    3 with AddressSanitizer, 10 with ThreadSanitizer, 2 without optimisation, times the factor
+    VELMORAN_TEST_TIME_SCALE asks for. A value that is not a finite number above zero ends the
+    process with a message: no test could mean anything with it. */
 inline double slowdown()
 {
     static const double factor = []
@@ -34,8 +61,18 @@ inline double slowdown()
         build *= 2.0;
 #endif
         const auto* text = std::getenv ("VELMORAN_TEST_TIME_SCALE");
-        const auto machine = text != nullptr ? std::strtod (text, nullptr) : 1.0;
-        return build * (machine >= 1.0 ? machine : 1.0);
+        const auto machine = timeScaleFrom (text);
+
+        if (!machine)
+        {
+            std::fprintf (stderr,
+                          "VELMORAN_TEST_TIME_SCALE must be a finite number above zero (1 to %g is used), not "
+                          "\"%s\"\n",
+                          kMaximumTimeScale, text);
+            std::exit (2);
+        }
+
+        return build * *machine;
     }();
 
     return factor;

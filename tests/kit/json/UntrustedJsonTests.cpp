@@ -1,11 +1,14 @@
 #include "kit/json/UntrustedJson.h"
 #include "kit/mcp/McpJson.h"
+#include "kit/text/StrictUtf8.h"
+#include "tests/support/DamagedText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -162,6 +165,85 @@ TEST (UntrustedJson, OverlongFormsAndCodesBeyondUnicodeAreRefused)
         juce::var value;
         EXPECT_FALSE (UntrustedJson::parseValue (c.text.data() + 1, c.text.size() - 1, value));
     }
+}
+
+// Outside text in the forms that reach each guard of the reader: surrogates escaped and encoded,
+// paired, lone and split by a backslash, in both kinds of quote; escaped zero characters; minus
+// signs, numbers that overflow, nesting past the limit and a byte-order mark. The damaged inputs
+// are their prefixes and seeded mutations.
+const std::vector<std::string> kSeeds{
+    "{\"\\ud83c\\udfb9\": [\"\\ud83c\\udfb9\", \"\xed\xa0\xbc\xed\xbe\xb9\", \"\\\xed\xa0\xbc\\\xed\xbe\xb9\", "
+    "\"\\ud83c\\\\udfb9\", \"\\udfb9\\ud83c\", \"a\\u0000b\", \"\\\\u0000\", \"\\n\\/\\\"\"]}",
+    "['\\ud83c\\\xed\xbe\xb9', '\\\xed\xa0\xbc\\udfb9', '\xed\xa0\xbc', \"'\\ud83c\"]",
+    "[- 12, -0.5e-3, 18446744073709551617, 9223372036854775807, 1e4294967297, "
+    "123456789012345678901234.5e-3, -2.5E-4294967297, 1E, 2.]",
+    "[-]",
+    std::string (tarvik::UntrustedJson::kMaximumDepth + 2, '[') + "1" +
+        std::string (tarvik::UntrustedJson::kMaximumDepth + 2, ']'),
+    "\xef\xbb\xbf{\"bom\": true, \"n\": null, \"f\": false, \"s\": \"\xe2\x98\x83\"}",
+};
+
+juce::String described (const juce::var& value)
+{
+    return value.isVoid() ? "(refused)" : juce::JSON::toString (value, true);
+}
+
+// Reads the text through every entry point, from an exact-size buffer and from one with bytes
+// after the text that would change what is read if they were read.
+void expectReadOrRefusedWithinItsBytes (const std::string& text)
+{
+    const velmoran::test::ExactCopy exact (text);
+    const auto padded = velmoran::test::withBytesPastTheEnd (text);
+
+    const auto read = UntrustedJson::parse (exact.data(), exact.size());
+    EXPECT_TRUE (read.isVoid() || read.isObject() || read.isArray());
+    EXPECT_EQ (described (read), described (UntrustedJson::parse (padded.data(), text.size())));
+
+    juce::var value, paddedValue;
+    const auto valueRead = UntrustedJson::parseValue (exact.data(), exact.size(), value);
+    EXPECT_EQ (valueRead, UntrustedJson::parseValue (padded.data(), text.size(), paddedValue));
+    EXPECT_EQ (described (value), described (paddedValue));
+    EXPECT_TRUE (valueRead || value.isVoid());
+    if (!read.isVoid())
+    {
+        EXPECT_EQ (described (value), described (read));
+    }
+
+    const auto hasMark = std::string_view (text).starts_with ("\xef\xbb\xbf");
+    const auto withoutMark = hasMark ? UntrustedJson::parse (exact.data() + 3, exact.size() - 3) : read;
+    EXPECT_EQ (described (UntrustedJson::parseFile (juce::MemoryBlock (exact.data(), exact.size()))),
+               described (withoutMark));
+
+    // The framework's strings hold only text its own character steps can walk.
+    if (StrictUtf8::isValid (exact.data(), exact.size(), StrictUtf8::Surrogates::allowed))
+    {
+        EXPECT_EQ (described (UntrustedJson::parse (juce::String::fromUTF8 (exact.data(), (int)exact.size()))),
+                   described (read));
+    }
+}
+
+TEST (UntrustedJson, DamagedTextIsReadOrRefusedWithoutReadingPastItsEnd)
+{
+    // A high surrogate at the very end looks for the low one that would pair with it.
+    const std::vector<std::string> edges{
+        "[\"\\ud800",
+        "[\"\xed\xa0\x80",
+        "[\"\\\xed\xa0\x80",
+        "['\\udbff",
+        "[\"\\ud800\\",
+        "[\"\\ud800\\u",
+        "[\"\\ud800\\udc0",
+        "[\"\xed\xa0\x80\\",
+        "[\"\\u000",
+        "[\"\\",
+        "[-",
+        "[1e",
+        "[1.",
+        "\xef\xbb\xbf",
+        "\xef\xbb",
+    };
+
+    velmoran::test::checkDamagedTexts (edges, kSeeds, expectReadOrRefusedWithinItsBytes);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "kit/xml/UntrustedXml.h"
+#include "tests/support/DamagedText.h"
 #include "tests/support/Growth.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -53,7 +55,9 @@ TEST (UntrustedXml, ReadsWhatTheFrameworkWritesAsTheFrameworkReadsIt)
         ASSERT_NE (theirs, nullptr);
         EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false));
         if (singleLine)
+        {
             EXPECT_TRUE (ours->isEquivalentTo (&document, false));
+        }
     }
 }
 
@@ -219,4 +223,70 @@ TEST (UntrustedXml, TenMegabytesOfReferencesReadInTimeProportionalToTheirLength)
         EXPECT_EQ (parsed->getStringAttribute ("v").length(), piece == "a&lt;" ? 2 * count : count);
     }
 }
+// Outside text in the forms that reach each branch of the reader: a declaration, comments,
+// processing instructions, CDATA, references of every kind (to surrogates, paired and lone, to
+// zero and beyond Unicode), names beyond ASCII, a carriage return, a document type declaration
+// and nesting past the limit. The damaged inputs are their prefixes and seeded mutations.
+const std::vector<std::string> kSeeds{
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?pi x?><a x=\"&#xd83c;&#xdfb9;\" "
+    "y='&#55356;&#57273;&amp;&QUOT;' z=\"&#0;&#x0;&#xD800;&#1114112;&#xFFFFFFFFF;&#;&#12a;&bogus;\">"
+    "<![CDATA[<raw>&amp;]]>t &lt;&gt;&apos;&#65;&#55356;<?pi?><b/><c d=\"e\">f</c>\r\n</a>",
+    "<caf\xc3\xa9 \xe2\x98\x83=\"\xf0\x9f\x8e\xb9\" a = 'q' ><n\xc3\xa9/></caf\xc3\xa9 >",
+    "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+    "<a b=\"unterminated><c d='x></a>",
+    "<a><!-- </a> --><![CDATA[ ]]]]><b>&#13;\r&#xa;</b></a>",
+    repeated ("<a>", UntrustedXml::kMaximumDepth + 1) + repeated ("</a>", UntrustedXml::kMaximumDepth + 1),
+};
+
+// In the framework's default format: its single-line writer fails on an element with children
+// that follows a text node.
+juce::String described (const std::unique_ptr<juce::XmlElement>& element)
+{
+    return element == nullptr ? "(refused)" : element->toString();
+}
+
+// Reads the text from an exact-size buffer and from one with bytes after the text that would
+// change what is read if they were read.
+void expectReadOrRefusedWithinItsBytes (const std::string& text)
+{
+    const velmoran::test::ExactCopy exact (text);
+    const auto padded = velmoran::test::withBytesPastTheEnd (text);
+
+    const auto read = UntrustedXml::parse (exact.data(), exact.size());
+    EXPECT_TRUE (read == nullptr || read->getTagName().isNotEmpty());
+    EXPECT_EQ (described (read), described (UntrustedXml::parse (padded.data(), text.size())));
+}
+
+TEST (UntrustedXml, DamagedTextIsReadOrRefusedWithoutReadingPastItsEnd)
+{
+    // Each ends where the reader still looks for more.
+    const std::vector<std::string> edges{
+        "<a v=\"&#xd83c;",
+        "<a v=\"&#xd83c;&",
+        "<a v=\"&#xd83c;&#",
+        "<a v=\"&#xd83c;&#x",
+        "<a v=\"&#xd83c;&#xdfb9",
+        "<a v=\"&#x",
+        "<a v=\"&#",
+        "<a v=\"&",
+        "<a v=\"&amp",
+        "<a>&#0",
+        "<a><![CDATA[",
+        "<a><![CDATA[]]",
+        "<a><!--",
+        "<a><!-- --",
+        "<?xml",
+        "<?xml ?",
+        "<a",
+        "<a v",
+        "<a v=",
+        "<a/",
+        "<a></a",
+        "<a>\r",
+        "<caf\xc3\xa9",
+    };
+
+    velmoran::test::checkDamagedTexts (edges, kSeeds, expectReadOrRefusedWithinItsBytes);
+}
+
 } // namespace
