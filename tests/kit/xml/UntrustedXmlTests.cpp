@@ -223,6 +223,7 @@ TEST (UntrustedXml, TenMegabytesOfReferencesReadInTimeProportionalToTheirLength)
         EXPECT_EQ (parsed->getStringAttribute ("v").length(), piece == "a&lt;" ? 2 * count : count);
     }
 }
+
 // Outside text in the forms that reach each branch of the reader: a declaration, comments,
 // processing instructions, CDATA, references of every kind (to surrogates, paired and lone, to
 // zero and beyond Unicode), names beyond ASCII, a carriage return, a document type declaration
