@@ -10,18 +10,21 @@ bash scripts/install-packages.sh --tests
 
 jobs="$(nproc)"
 
+# An X server resets when its last client leaves, and drops a client whose connection it is
+# still setting up at that moment: the test then dies of SIGPIPE. Tests come and go in parallel,
+# so the server here never resets.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset")
+
 cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build-ci -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    ctest --test-dir build-ci --output-on-failure --timeout 600 -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build-ci --output-on-failure --timeout 600 -j "$jobs"
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVELMORAN_SANITIZE=ON -DVELMORAN_BUILD_PLUGIN=OFF -DVELMORAN_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j "$jobs"
 
 # Under ThreadSanitizer, with the framework instrumented too: the editor refreshing beside the
 # audio, compile and host threads; instances of the bundle freed in the lilv test host while an
@@ -34,7 +37,5 @@ cmake --build build-tsan -j "$jobs" --target velmoran_editor_concurrency_tests v
     velmoran_processor_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 build-tsan/tests/editor/shell/velmoran_editor_concurrency_tests
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    build-tsan/tests/processor/velmoran_processor_tests --gtest_filter='Lifecycle.*'
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    build-tsan/tests/e2e/velmoran_e2e_instance_lifecycle --gtest_filter='InstanceLifecycle.FreeingDuring*'
+"${xvfb[@]}" build-tsan/tests/processor/velmoran_processor_tests --gtest_filter='Lifecycle.*'
+"${xvfb[@]}" build-tsan/tests/e2e/velmoran_e2e_instance_lifecycle --gtest_filter='InstanceLifecycle.FreeingDuring*'
